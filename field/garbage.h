@@ -1,0 +1,11 @@
+// Garbage rows: a grey row with one gap rising from the bottom.
+#pragma once
+
+namespace zorvel {
+
+struct Game;
+
+// Pushes the play area up one row (row 20 is lost) and fills row 1 with grey but one random gap.
+void RaiseGarbageRow(Game& game);
+
+}  // namespace zorvel

@@ -1,0 +1,47 @@
+// The control panel window with its nine buttons, and the system dialogs it owns.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zorvel {
+
+struct PanelButton {
+  int CommandId;
+  const char* Label;
+  int X, Y, Width, Height;  // pixels of the panel's client area
+};
+
+// The nine buttons, in creation order.
+inline constexpr PanelButton kPanelButtons[9] = {
+    {0, "Start, Reset", 0, 0, 120, 30},    {1, "speedUp", 0, 40, 80, 30},
+    {2, "speedDown", 100, 40, 80, 30},     {3, "Hard", 0, 80, 90, 30},
+    {4, "Easy", 100, 80, 80, 30},          {5, "Change AI Depth", 0, 120, 160, 30},
+    {6, "Load Editmap", 0, 160, 160, 30},  {7, "Edit", 0, 200, 80, 30},
+    {8, "Save Editmap", 0, 240, 160, 30},
+};
+
+class ControlPanel {
+ public:
+  virtual ~ControlPanel() = default;
+
+  // Creates the "Control" window (240 x 320) and its buttons in table order; false when it cannot
+  // be made. Clicks reach `onCommand` with the button's command id from inside PumpMessages.
+  virtual bool Create(std::function<void(int commandId)> onCommand) = 0;
+  // Shows the panel and paints it at once.
+  virtual void Show() = 0;
+  // Marks the whole client area for repainting, without erasing.
+  virtual void MarkForRepaint() = 0;
+  // Runs the panel's pending events without blocking; non-zero once the panel has been closed.
+  virtual int PumpMessages() = 0;
+
+  // Modal dialogs owned by the panel. `path` comes in as the proposed name and goes out as the
+  // chosen one; false when cancelled (then `path` is unchanged).
+  virtual bool ShowOpenDialog(std::string& path) = 0;  // accepts only an existing file
+  virtual bool ShowSaveDialog(std::string& path) = 0;  // asks before replacing; adds ".zvl"
+
+  // A message box with an OK button, owned by the panel when it exists; also written to stderr.
+  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+};
+
+}  // namespace zorvel

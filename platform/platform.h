@@ -1,0 +1,54 @@
+// The main window, its frame and input: the operations the frame loop uses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/canvas.h"
+
+namespace zorvel {
+
+class Platform : public Canvas {
+ public:
+  // Settings made before Initialise.
+  virtual void SetRunWhileInactive(bool on) = 0;
+  virtual void SetWriteLog(bool on) = 0;
+  virtual void SetMainWindowTitle(const char* title) = 0;
+  virtual void SetWindowed(bool on) = 0;
+
+  // Opens the main window (640 x 480 client area) with drawing and input; 0 on success.
+  virtual int Initialise() = 0;
+  // Closes the window and releases the loaded images.
+  virtual void ShutDown() = 0;
+
+  // Directs all later drawing to the back buffer.
+  virtual void DrawToBackBuffer() = 0;
+
+  // Dispatches every pending message, the control panel's included (see SetMessageHook);
+  // non-zero once a quit has arrived.
+  virtual int ProcessMessages() = 0;
+  // Called inside ProcessMessages, e.g. to pump the control panel's toolkit; non-zero means quit.
+  virtual void SetMessageHook(std::function<int()> hook) = 0;
+
+  // Fills the back buffer with black; non-zero on failure.
+  virtual int ClearBackBuffer() = 0;
+  // Shows the back buffer once per display refresh; non-zero when not initialised, after a quit,
+  // or when the picture cannot be shown.
+  virtual int Present() = 0;
+  // Forgets the frame deadline, after something blocked the loop (a modal dialog).
+  virtual void ResetFramePacing() = 0;
+
+  // Entry k non-zero while the key with PC keyboard scan code k (DirectInput numbering) is held.
+  virtual void ReadKeyboard(std::uint8_t keys[256]) = 0;
+  // Bit 0 left, bit 1 right, bit 2 middle.
+  virtual int ReadMouseButtons() = 0;
+  // Client-area pixels, not clamped: negative or beyond 639/479 outside the window.
+  virtual void ReadMousePosition(int* x, int* y) = 0;
+};
+
+// DirectInput key codes the game reads.
+inline constexpr int kKeyUp = 200;
+inline constexpr int kKeyDown = 208;
+inline constexpr int kKeyZ = 44;
+
+}  // namespace zorvel
