@@ -17,7 +17,9 @@ inline constexpr std::int32_t kGreyCell = 8;
 inline constexpr std::int32_t kHighlight = 8;  // added to a block's code to highlight it
 
 // Only codes 1..8 block a piece or make a row full; everything else passes as empty.
-constexpr bool IsOccupied(std::int32_t code) { return code >= 1 && code <= 8; }
+constexpr bool IsOccupied(std::int32_t code) {
+  return code >= 1 && code <= 8;
+}
 
 // PieceKind 1..7; 0 is an empty queue slot.
 enum PieceKind : std::int32_t { kNoKind = 0, kZ = 1, kJ = 2, kS = 3, kT = 4, kO = 5, kI = 6, kL = 7 };
@@ -55,6 +57,8 @@ struct ActivePiece {
 
 // Spawn position: rotation 1, column 4, row 20 (row 21 for I, whose cells sit one row lower).
 inline constexpr std::int32_t kSpawnColumn = 4;
-constexpr std::int32_t SpawnRow(std::int32_t kind) { return kind == kI ? 21 : 20; }
+constexpr std::int32_t SpawnRow(std::int32_t kind) {
+  return kind == kI ? 21 : 20;
+}
 
 }  // namespace zorvel

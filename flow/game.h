@@ -15,7 +15,14 @@ namespace zorvel {
 enum class AppState : std::int32_t { Title = 0, Quit = 1, Start = 2, Playing = 3, Editing = 4, Reset = 5 };
 
 // The phase of a running game.
-enum class PlayPhase : std::int32_t { Ready = 0, Spawn = 1, Fall = 2, LockDelay = 3, Clear = 4, GameOver = 5 };
+enum class PlayPhase : std::int32_t {
+  Ready = 0,
+  Spawn = 1,
+  Fall = 2,
+  LockDelay = 3,
+  Clear = 4,
+  GameOver = 5
+};
 
 // The game's own copies of the settings, loaded by ResetGame and changed with GameSettings.
 struct ValuesInForce {
@@ -31,6 +38,7 @@ struct Game {
   PieceQueue Queue;
   std::int32_t PieceCount;   // pieces spawned since the last reset, the failed spawn included
   std::int32_t PieceLanded;  // 1 once DropPiece has brought the piece to rest
+  std::int32_t PieceShown;   // 1 once the falling piece's cells are written into the Playfield
   RowMarks Marks;
   ClearCounts Clears;
   PlayPhase Phase;

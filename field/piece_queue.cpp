@@ -1,0 +1,39 @@
+#include "field/piece_queue.h"
+
+#include "flow/game.h"
+
+namespace zorvel {
+
+void FillBag(Game& game, std::int32_t firstSlot) {
+  bool drawn[8] = {};
+  const std::int32_t first = Random(game.Random, 6) + 1;
+  game.Queue.Slots[firstSlot] = first;
+  drawn[first] = true;
+  for (std::int32_t i = 2; i <= 7; ++i) {
+    // The n-th kind not yet drawn, counting kinds in increasing order.
+    std::int32_t n = Random(game.Random, 7 - i) + 1;
+    std::int32_t kind = 0;
+    while (n > 0) {
+      ++kind;
+      if (!drawn[kind]) --n;
+    }
+    game.Queue.Slots[firstSlot + i - 1] = kind;
+    drawn[kind] = true;
+  }
+}
+
+void AdvanceQueue(Game& game) {
+  std::int32_t* slots = game.Queue.Slots;
+  for (std::int32_t i = 1; i <= 6; ++i) slots[i] = slots[i + 1];
+  slots[7] = 0;
+  if (slots[1] == 0) {
+    for (std::int32_t i = 1; i <= 7; ++i) slots[i] = slots[i + 7];
+    FillBag(game, 8);
+  }
+}
+
+std::int32_t KindAfterNext(const PieceQueue& queue) {
+  return queue.Slots[2] != 0 ? queue.Slots[2] : queue.Slots[8];
+}
+
+}  // namespace zorvel

@@ -1,0 +1,68 @@
+#include "field/playfield.h"
+
+namespace zorvel {
+
+namespace {
+
+// [kind][rotation], both 1-based; offsets (dc, dr) from the top-left corner of the rotation box.
+constexpr ShapeCellSet kShapeTable[8][5] = {
+    {},
+    {{},  // Z
+     {{{0, 0}, {1, 0}, {1, -1}, {2, -1}}},
+     {{{2, 0}, {1, -1}, {2, -1}, {1, -2}}},
+     {{{0, -1}, {1, -1}, {1, -2}, {2, -2}}},
+     {{{1, 0}, {0, -1}, {1, -1}, {0, -2}}}},
+    {{},  // J
+     {{{0, 0}, {0, -1}, {1, -1}, {2, -1}}},
+     {{{2, 0}, {1, -1}, {1, 0}, {1, -2}}},
+     {{{2, -2}, {0, -1}, {1, -1}, {2, -1}}},
+     {{{0, -2}, {1, -1}, {1, 0}, {1, -2}}}},
+    {{},  // S
+     {{{1, 0}, {2, 0}, {0, -1}, {1, -1}}},
+     {{{1, 0}, {1, -1}, {2, -1}, {2, -2}}},
+     {{{1, -1}, {2, -1}, {0, -2}, {1, -2}}},
+     {{{0, 0}, {0, -1}, {1, -1}, {1, -2}}}},
+    {{},  // T
+     {{{1, 0}, {0, -1}, {1, -1}, {2, -1}}},
+     {{{1, 0}, {1, -2}, {1, -1}, {2, -1}}},
+     {{{1, -2}, {0, -1}, {1, -1}, {2, -1}}},
+     {{{1, 0}, {0, -1}, {1, -1}, {1, -2}}}},
+    {{},  // O: the same in every rotation
+     {{{1, 0}, {2, 0}, {1, -1}, {2, -1}}},
+     {{{1, 0}, {2, 0}, {1, -1}, {2, -1}}},
+     {{{1, 0}, {2, 0}, {1, -1}, {2, -1}}},
+     {{{1, 0}, {2, 0}, {1, -1}, {2, -1}}}},
+    {{},  // I
+     {{{0, -1}, {1, -1}, {2, -1}, {3, -1}}},
+     {{{2, 0}, {2, -1}, {2, -2}, {2, -3}}},
+     {{{0, -2}, {1, -2}, {2, -2}, {3, -2}}},
+     {{{1, 0}, {1, -1}, {1, -2}, {1, -3}}}},
+    {{},  // L
+     {{{2, 0}, {0, -1}, {1, -1}, {2, -1}}},
+     {{{1, 0}, {1, -1}, {1, -2}, {2, -2}}},
+     {{{0, -2}, {0, -1}, {1, -1}, {2, -1}}},
+     {{{1, 0}, {1, -1}, {1, -2}, {0, 0}}}},
+};
+
+constexpr char kLetters[] = "?ZJSTOIL";
+
+}  // namespace
+
+const ShapeCellSet& ShapeCells(std::int32_t kind, std::int32_t rotation) {
+  if (kind == kO) rotation = 1;
+  return kShapeTable[kind][rotation];
+}
+
+char PieceLetter(std::int32_t kind) {
+  return kind >= 1 && kind <= 7 ? kLetters[kind] : '?';
+}
+
+std::int32_t PieceKindFromLetter(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  for (std::int32_t kind = 1; kind <= 7; ++kind) {
+    if (kLetters[kind] == letter) return kind;
+  }
+  return kNoKind;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,53 @@
+#include "field/row_clearing.h"
+
+#include "flow/game.h"
+
+namespace zorvel {
+
+void MarkFullRows(Game& game) {
+  std::int32_t marked = 0;
+  for (std::int32_t r = 1; r <= kRows; ++r) {
+    std::int32_t occupied = 0;
+    for (std::int32_t c = 1; c <= kColumns; ++c) {
+      if (IsOccupied(game.Field.Cells[c][r])) ++occupied;
+    }
+    game.Marks.Rows[r] = occupied == kColumns ? 1 : 0;
+    if (game.Marks.Rows[r] == 1) {
+      for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][r] += kHighlight;
+      ++marked;
+    }
+  }
+  if (marked == 0) game.PhaseTimer = 1;
+}
+
+void RemoveMarkedRows(Game& game) {
+  Playfield& field = game.Field;
+  std::int32_t removed = 0;
+  for (std::int32_t r = 1; r <= kRows; ++r) {
+    if (game.Marks.Rows[r] != 1) continue;
+    for (std::int32_t c = 1; c <= kColumns; ++c) field.Cells[c][r] = kEmptyCell;
+    ++removed;
+  }
+  // Only 1..4 rows at once have a counter; more can only come from a loaded layout.
+  if (removed >= 1 && removed <= 4) game.Clears.Counts[removed] += 1;
+
+  // Rows only move down and the loop goes up, so every source row is read before it is written.
+  std::int32_t fallDistance = 0;
+  for (std::int32_t r = 2; r < kGridRows; ++r) {
+    if (r - 1 <= kRows && game.Marks.Rows[r - 1] == 1) ++fallDistance;
+    if (fallDistance == 0) continue;
+    for (std::int32_t c = 1; c <= kColumns; ++c) field.Cells[c][r - fallDistance] = field.Cells[c][r];
+  }
+  // Whatever no surviving row moved into is empty, also when more than four rows went at once.
+  for (std::int32_t r = kGridRows - removed; r < kGridRows; ++r) {
+    for (std::int32_t c = 1; c <= kColumns; ++c) field.Cells[c][r] = kEmptyCell;
+  }
+}
+
+std::int32_t MarkedRowCount(const RowMarks& marks) {
+  std::int32_t count = 0;
+  for (std::int32_t r = 1; r <= kRows; ++r) count += marks.Rows[r] == 1 ? 1 : 0;
+  return count;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,104 @@
+#include "flow/play_step.h"
+
+#include "field/garbage.h"
+#include "field/movement.h"
+#include "field/row_clearing.h"
+
+namespace zorvel {
+
+namespace {
+
+inline constexpr std::int32_t kReadyFrames = 60;
+inline constexpr std::int32_t kGameOverSteps = 41;
+
+// Each phase handler runs when the phase holds its value at the handler's turn, so one call can
+// chain Ready -> Spawn -> Fall -> LockDelay -> Clear, but runs no phase twice.
+
+void StepReady(Game& game) {
+  if (game.ReadyCounter == 0) {
+    FillBag(game, 1);
+    FillBag(game, 8);
+  }
+  game.ReadyCounter += 1;
+  if (game.ReadyCounter > kReadyFrames) game.Phase = PlayPhase::Spawn;
+}
+
+void StepSpawn(Game& game) {
+  SpawnPiece(game);
+  AdvanceQueue(game);
+  // A blocked spawn has already set GameOver.
+  if (game.Phase == PlayPhase::Spawn) game.Phase = PlayPhase::Fall;
+}
+
+void StepFall(Game& game, PlacePieceFn placePiece) {
+  game.PieceLanded = 0;
+  placePiece(game);
+  if (game.PieceLanded == 1) {
+    game.Phase = PlayPhase::LockDelay;
+    game.PhaseTimer = 0;
+  }
+}
+
+void StepLockDelay(Game& game, GameSettings& settings, PanelRequests& requests) {
+  game.PhaseTimer += 1;
+  if (game.PhaseTimer >= game.InForce.FallInterval) {
+    LockPiece(game);
+    game.Phase = PlayPhase::Clear;
+  }
+  ApplyPanelRequests(game, settings, requests);
+}
+
+// `lockFrame`: the piece locked in this call, which is the phase's first frame.
+void StepClear(Game& game, bool lockFrame) {
+  if (lockFrame) MarkFullRows(game);
+  game.PhaseTimer -= 1;
+  if (game.PhaseTimer > 0) return;
+  RemoveMarkedRows(game);
+  const std::int32_t garbage = game.InForce.GarbageInterval;
+  if (garbage < 55 && game.PieceCount % garbage == 0) RaiseGarbageRow(game);
+  game.Phase = PlayPhase::Spawn;
+}
+
+void StepGameOver(Game& game, AppState& appState) {
+  if (game.PhaseTimer > 0) {
+    game.PhaseTimer -= 1;
+    return;
+  }
+  game.GameOverStep += 1;
+  const std::int32_t step = game.GameOverStep;
+  if (step <= kRows) {
+    for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][step] = kGreyCell;
+  } else if (step < kGameOverSteps) {
+    for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][41 - step] = kEmptyCell;
+  } else {
+    appState = AppState::Reset;
+    game.Phase = PlayPhase::Ready;
+    game.ReadyCounter = 0;
+  }
+  game.PhaseTimer = game.InForce.FallInterval;
+}
+
+}  // namespace
+
+void PlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
+              PlacePieceFn placePiece) {
+  if (game.Phase == PlayPhase::Ready) {
+    StepReady(game);
+    if (game.Phase == PlayPhase::Ready) return;
+  }
+  if (game.Phase == PlayPhase::Spawn) StepSpawn(game);
+  if (game.Phase == PlayPhase::Fall) StepFall(game, placePiece);
+  bool lockFrame = false;
+  if (game.Phase == PlayPhase::LockDelay) {
+    StepLockDelay(game, settings, requests);
+    if (game.Phase != PlayPhase::Clear) return;
+    lockFrame = true;
+  }
+  if (game.Phase == PlayPhase::Clear) {
+    StepClear(game, lockFrame);
+    return;
+  }
+  if (game.Phase == PlayPhase::GameOver) StepGameOver(game, appState);
+}
+
+}  // namespace zorvel

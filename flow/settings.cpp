@@ -1,0 +1,72 @@
+#include "flow/settings.h"
+
+#include <algorithm>
+
+namespace zorvel {
+
+void ResetGame(Game& game, GameSettings& settings, PanelRequests& requests, const EditMap& editMap) {
+  game.InForce.FallInterval = settings.FallInterval;
+  game.InForce.AiControl = settings.AiControl;
+  game.InForce.LookAhead = settings.LookAhead;
+  game.InForce.GarbageInterval = settings.GarbageInterval;
+  game.PieceCount = 0;
+  game.GameOverStep = 0;
+  game.Phase = PlayPhase::Ready;
+  for (std::int32_t n = 1; n <= 4; ++n) game.Clears.Counts[n] = 0;
+  for (std::int32_t& slot : game.Queue.Slots) slot = 0;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    for (std::int32_t r = 1; r < kGridRows; ++r) game.Field.Cells[c][r] = kEmptyCell;
+  }
+  ApplyPanelRequests(game, settings, requests);
+  CopyEditMapToPlayfield(game, editMap);
+  game.ReadyCounter = 0;
+}
+
+void ApplyPanelRequests(Game& game, GameSettings& settings, PanelRequests& requests) {
+  std::int32_t fall = game.InForce.FallInterval;
+  const std::int32_t lookAhead = game.InForce.LookAhead;
+
+  // The fall interval moves in steps of 1 up to 10, 5 from 10 to 30 and 10 from 30 to 60.
+  if (requests.SpeedRequest == 1) {
+    fall -= fall <= 10 ? 1 : fall <= 30 ? 5 : 10;
+    fall = std::max(fall, kMinFallInterval);
+    if (lookAhead == 2) fall = std::max(fall, kMinFallIntervalLookAhead2);
+  } else if (requests.SpeedRequest == 2) {
+    fall += fall <= 9 ? 1 : fall <= 29 ? 5 : 10;
+    fall = std::min(fall, kMaxFallInterval);
+  }
+  if (requests.SpeedRequest != 0) {
+    game.InForce.FallInterval = settings.FallInterval = fall;
+    requests.SpeedRequest = 0;
+  }
+
+  if (requests.GarbageRequest != 0) {
+    std::int32_t garbage = game.InForce.GarbageInterval;
+    if (requests.GarbageRequest == 1) garbage = std::max(garbage - 5, 5);
+    if (requests.GarbageRequest == 2) garbage = std::min(garbage + 5, kGarbageOff);
+    game.InForce.GarbageInterval = settings.GarbageInterval = garbage;
+    requests.GarbageRequest = 0;
+  }
+
+  if (requests.LookAheadRequest != 0) {
+    std::int32_t newLookAhead = lookAhead;
+    if (lookAhead == 1) {
+      newLookAhead = 2;
+      if (fall < kMinFallIntervalLookAhead2) {
+        game.InForce.FallInterval = settings.FallInterval = kMinFallIntervalLookAhead2;
+      }
+    } else if (lookAhead == 2) {
+      newLookAhead = 1;
+    }
+    game.InForce.LookAhead = settings.LookAhead = newLookAhead;
+    requests.LookAheadRequest = 0;
+  }
+}
+
+void CopyEditMapToPlayfield(Game& game, const EditMap& editMap) {
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    for (std::int32_t r = 1; r <= kEditMapRows; ++r) game.Field.Cells[c][r] = editMap.Cells[c][r];
+  }
+}
+
+}  // namespace zorvel
