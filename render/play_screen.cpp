@@ -1,0 +1,107 @@
+#include "render/play_screen.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "field/playfield.h"
+#include "flow/settings.h"
+
+namespace zorvel {
+namespace {
+
+// Room for any int32 with its sign and the terminator, so no count is ever cut short.
+using NumberText = char[12];
+
+const char* FormatNumber(NumberText& text, std::int32_t value) {
+  const auto result = std::to_chars(text, text + sizeof(NumberText) - 1, value);
+  *result.ptr = '\0';
+  return text;
+}
+
+constexpr bool IsHighlighted(std::int32_t code) {
+  return code >= 9 && code <= 16;
+}
+
+void DrawTile(Canvas& canvas, ImageHandle sheet, std::int32_t code, std::int32_t x, std::int32_t y) {
+  const ImageRect tile = TileRect(code);
+  canvas.DrawImagePart(x, y, tile.X, tile.Y, tile.Width, tile.Height, sheet, true);
+}
+
+}  // namespace
+
+std::int32_t HighlightBrightness(const Game& game) {
+  // The interval can be lowered mid-phase, so the timer may exceed it; a zero interval would
+  // only come from a corrupted game and must not divide.
+  if (game.InForce.FallInterval <= 0) return 255;
+  const std::int64_t v = std::int64_t{game.PhaseTimer} * 255 / game.InForce.FallInterval;
+  if (v > 255) return 255;
+  if (v < 0) return 0;
+  return static_cast<std::int32_t>(v);
+}
+
+void DrawPlayfieldCells(Canvas& canvas, const Game& game, const ImageHandles& images) {
+  const bool dimmed = game.Phase == PlayPhase::LockDelay || game.Phase == PlayPhase::Clear;
+  const std::int32_t v = dimmed ? HighlightBrightness(game) : 255;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    for (std::int32_t r = 1; r <= kRows; ++r) {
+      const std::int32_t k = game.Field.Cells[c][r];
+      if (IsOccupied(k)) DrawTile(canvas, images.PlayBlockImage, k, CellX(c), CellY(r));
+      if (dimmed) canvas.SetDrawBrightness(v, v, v);
+      if (IsHighlighted(k)) DrawTile(canvas, images.PlayBlockImage, k - kHighlight, CellX(c), CellY(r));
+      canvas.SetDrawBrightness(255, 255, 255);
+    }
+  }
+}
+
+void DrawPreviewPiece(Canvas& canvas, const ImageHandles& images, std::int32_t kind, std::int32_t x,
+                      std::int32_t y) {
+  if (kind < kZ || kind > kL) return;
+  // Rotation 1's cells all lie in the top two rows of its box, so dy = -Dr is 0 or 1.
+  for (const CellOffset& cell : ShapeCells(kind, 1).Cells) {
+    DrawTile(canvas, images.PlayBlockImage, kind, x + 20 * cell.Dc, y - 20 * cell.Dr);
+  }
+}
+
+void DrawPreviews(Canvas& canvas, const Game& game, const ImageHandles& images) {
+  for (std::int32_t i = 1; i <= 7; ++i) DrawPreviewPiece(canvas, images, game.Queue.Slots[i], 360, 60 * i);
+  for (std::int32_t i = 8; i <= 14; ++i) {
+    DrawPreviewPiece(canvas, images, game.Queue.Slots[i], 480, 60 * (i - 7));
+  }
+}
+
+void DrawPlayScreen(Canvas& canvas, const Game& game, const ImageHandles& images) {
+  const Color black = canvas.ColorFromRgb(0, 0, 0);
+  const Color white = canvas.ColorFromRgb(255, 255, 255);
+
+  canvas.DrawBox(0, 0, 640, 480, black, true);
+  canvas.DrawImage(kWallX, kWallY, images.PlayWallImage, true);
+  DrawPreviews(canvas, game, images);
+  DrawPlayfieldCells(canvas, game, images);
+
+  const bool ready = game.Phase == PlayPhase::Ready;
+  if (ready && game.ReadyCounter >= 1 && game.ReadyCounter <= 29) canvas.DrawText(150, 200, white, "Ready");
+  if (ready && game.ReadyCounter >= 30) canvas.DrawText(150, 200, white, "Go");
+  if (game.Phase == PlayPhase::GameOver) canvas.DrawText(0, 0, white, "End");
+
+  NumberText text;
+  if (!ready) canvas.DrawText(0, 450, white, FormatNumber(text, game.PieceCount));
+  canvas.DrawText(0, 110, white, FormatNumber(text, game.Clears.Counts[4]));
+  canvas.DrawText(0, 180, white, FormatNumber(text, game.Clears.Counts[3]));
+  canvas.DrawText(0, 250, white, FormatNumber(text, game.Clears.Counts[2]));
+  canvas.DrawText(0, 320, white, FormatNumber(text, game.Clears.Counts[1]));
+  canvas.DrawText(0, 80, white, "zorvel");
+  canvas.DrawText(0, 150, white, "triple");
+  canvas.DrawText(0, 220, white, "double");
+  canvas.DrawText(0, 290, white, "single");
+  canvas.DrawText(0, 365, white, "Speed");
+  canvas.DrawText(60, 365, white, FormatNumber(text, game.InForce.FallInterval));
+
+  if (game.InForce.AiControl != 1) return;
+  canvas.DrawText(0, 395, white, "Press");
+  const std::int32_t garbage = game.InForce.GarbageInterval;
+  canvas.DrawText(60, 395, white, garbage == kGarbageOff ? "OFF" : FormatNumber(text, garbage));
+  if (game.InForce.LookAhead == 1) canvas.DrawText(0, 420, white, "see Next 1");
+  if (game.InForce.LookAhead == 2) canvas.DrawText(0, 420, white, "see Next 2");
+}
+
+}  // namespace zorvel
