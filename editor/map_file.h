@@ -1,0 +1,64 @@
+// Map files: the starting layout as plain text, one line per row, row 1 first.
+//
+//   Writing: rows 1..15, each the ten values of columns 1..10 in decimal, joined by single commas,
+//            every line ended by "\n". Values are written in full, however long.
+//   Reading: lenient. A line is read up to its line feed, at most 255 characters at a time; each
+//            255-character piece of a longer line counts as a line of its own. Fields are the
+//            stretches between runs of spaces and commas; the first ten are used, field j going to
+//            column j. A field reads like a C decimal: white space skipped, optional sign, digits up
+//            to the first non-digit, 0 when there is no digit, saturated to the 32-bit range.
+//            The line break that ends a line (LF or CR LF) is not a field of its own, so a blank
+//            line or a trailing comma sets nothing. Rows without a line keep their values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "editor/edit_map.h"
+#include "field/playfield.h"
+
+namespace zorvel {
+
+inline constexpr std::int32_t kMapLinePiece = 255;     // characters read at a time
+inline constexpr std::int32_t kMapLineFields = 10;     // fields used per line
+inline constexpr std::int32_t kBoardFileRows = kRows;  // rows a board file may hold
+
+// Reads one field's text the way the map reader does.
+std::int32_t ParseMapField(std::string_view field);
+
+// Receives one value read from the text; column 1..10, row 1..rowCount.
+using MapCellFn = void (*)(void* context, std::int32_t column, std::int32_t row, std::int32_t value);
+
+// Applies map text to rows 1..rowCount: `set(context, column, row, value)` for each field read.
+void ReadMapText(std::string_view text, std::int32_t rowCount, MapCellFn set, void* context);
+
+// The same with any callable `set(column, row, value)`.
+template <typename SetCell>
+requires std::is_invocable_v<SetCell&, std::int32_t, std::int32_t, std::int32_t>
+void ReadMapText(std::string_view text, std::int32_t rowCount, SetCell&& set) {
+  ReadMapText(
+      text, rowCount,
+      [](void* context, std::int32_t column, std::int32_t row, std::int32_t value) {
+        (*static_cast<std::remove_reference_t<SetCell>*>(context))(column, row, value);
+      },
+      const_cast<void*>(static_cast<const void*>(&set)));
+}
+
+// Reads a map file into the EditMap. False, with the reason in `error` and the map unchanged,
+// when the file cannot be opened or read.
+bool ReadMapFile(const std::string& path, EditMap& map, std::string& error);
+
+// Reads a board of up to 20 lines (line k is row k) into an otherwise empty Playfield.
+bool ReadBoardFile(const std::string& path, Playfield& field, std::string& error);
+
+// The 15 lines of the EditMap, "\n" after each.
+std::string WriteMapText(const EditMap& map);
+
+// Writes the EditMap to `path` through a temporary file in the same folder that is renamed over
+// the target, so a failed save never leaves a half-written file behind. False with the system's
+// reason in `error`; the old file is then untouched.
+bool WriteMapFile(const std::string& path, const EditMap& map, std::string& error);
+
+}  // namespace zorvel
