@@ -1,0 +1,62 @@
+// Needs an X display (Xvfb will do); skipped without one.
+#include "platform/gtk_control_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace zorvel {
+namespace {
+
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  // Without a session bus GTK's settings backend floods stderr with warnings.
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+  return InitialiseGtk();
+}
+
+TEST(GtkControlPanel, ShowsNineButtonsAtTheirPlaces) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+  GtkControlPanel panel;
+  ASSERT_TRUE(panel.Create([](int) {}));
+  panel.Show();
+
+  EXPECT_EQ(panel.Title(), "Control");
+  EXPECT_FALSE(panel.AcceptsFocus());
+  const std::vector<GtkButtonLayout> buttons = panel.ButtonLayouts();
+  ASSERT_EQ(buttons.size(), std::size(kPanelButtons));
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const PanelButton& want = kPanelButtons[i];
+    const GtkButtonLayout& got = buttons[i];
+    EXPECT_EQ(got.Label, want.Label);
+    EXPECT_EQ(got.X, want.X) << want.Label;
+    EXPECT_EQ(got.Y, want.Y) << want.Label;
+    EXPECT_EQ(got.Width, want.Width) << want.Label;
+    EXPECT_EQ(got.Height, want.Height) << want.Label;
+    EXPECT_FALSE(got.CanFocus) << want.Label;
+  }
+}
+
+TEST(GtkControlPanel, ClicksDeliverCommandIdsAndClosingEndsThePump) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+  GtkControlPanel panel;
+  std::vector<int> commands;
+  ASSERT_TRUE(panel.Create([&commands](int id) { commands.push_back(id); }));
+  panel.Show();
+  EXPECT_EQ(panel.PumpMessages(), 0);
+
+  for (int i = 8; i >= 0; --i) panel.ClickButton(i);
+  EXPECT_EQ(commands, (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
+
+  panel.RequestClose();
+  EXPECT_NE(panel.PumpMessages(), 0);
+  EXPECT_NE(panel.PumpMessages(), 0) << "a closed panel stays closed";
+  panel.MarkForRepaint();  // harmless once the window is gone
+  panel.ClickButton(0);
+  EXPECT_EQ(commands.size(), 9u);
+}
+
+}  // namespace
+}  // namespace zorvel
