@@ -1,0 +1,225 @@
+#include "ai/board_evaluation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace zorvel {
+
+namespace {
+
+constexpr std::uint32_t kHoleRowsMask = 0x7FFFFu;  // rows 1..19: a hole or run never lies in row 20
+
+constexpr std::uint32_t LowBits(std::int32_t count) {
+  return (1u << count) - 1u;
+}
+
+std::int32_t Count(std::uint32_t mask) {
+  return std::popcount(mask);
+}
+std::int32_t Width(std::uint32_t mask) {
+  return static_cast<std::int32_t>(std::bit_width(mask));
+}
+
+// Depth of column c; the variants differ only between two neighbours of unequal height.
+std::int32_t DepthLow(const std::int32_t* h, std::int32_t c) {
+  if (c == 1) return h[2] - h[1];
+  if (c == kColumns) return h[kColumns - 1] - h[kColumns];
+  return std::min(h[c - 1], h[c + 1]) - h[c];
+}
+std::int32_t DepthHigh(const std::int32_t* h, std::int32_t c) {
+  if (c == 1) return h[2] - h[1];
+  if (c == kColumns) return h[kColumns - 1] - h[kColumns];
+  return std::max(h[c - 1], h[c + 1]) - h[c];
+}
+
+// Covered empty cells of a column: code 0 below its height, rows 1..19.
+std::uint32_t CoveredEmpty(const SearchBoard& board, std::int32_t c, std::int32_t height) {
+  return board.Empty[c] & (LowBits(height) >> 1) & kHoleRowsMask;
+}
+
+}  // namespace
+
+SearchBoard LoadSearchBoard(const Playfield& field) {
+  SearchBoard board{};
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    std::uint32_t occupied = 0;
+    std::uint32_t empty = 0;
+    for (std::int32_t r = kSearchRows; r >= 1; --r) {
+      const std::int32_t code = field.Cells[c][r];
+      occupied = (occupied << 1) | (IsOccupied(code) ? 1u : 0u);
+      empty = (empty << 1) | (code == kEmptyCell ? 1u : 0u);
+    }
+    board.Occupied[c] = occupied;
+    board.Empty[c] = empty;
+  }
+  return board;
+}
+
+void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, std::int32_t code) {
+  const std::uint32_t bit = 1u << (row - 1);
+  board.Occupied[column] = IsOccupied(code) ? board.Occupied[column] | bit : board.Occupied[column] & ~bit;
+  board.Empty[column] = code == kEmptyCell ? board.Empty[column] | bit : board.Empty[column] & ~bit;
+}
+
+std::int32_t HoleRuns(const SearchBoard& board) {
+  std::int32_t runs = 0;
+  std::uint32_t left = 0;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    const std::uint32_t covered = CoveredEmpty(board, c, Width(board.Occupied[c] & kPlayRowsMask));
+    runs += Count(covered & ~left);
+    left = covered;
+  }
+  return runs;
+}
+
+BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved) {
+  BoardFeatures f{};
+  std::int32_t* const h = f.Heights;
+  std::uint32_t occupied[kGridColumns];
+
+  // Step 1: heights and occupied count.
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    occupied[c] = board.Occupied[c] & kPlayRowsMask;
+    h[c] = Width(occupied[c]);
+    f.OccupiedCount += Count(occupied[c]);
+  }
+
+  // Step 2: wells.
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    const bool well = c == 1          ? h[2] - h[1] >= 3
+                      : c == kColumns ? h[kColumns - 1] - h[kColumns] >= 3
+                                      : h[c - 1] - h[c] >= 3 && h[c + 1] - h[c] >= 3;
+    if (well) {
+      f.WellBottom[c] = h[c] + 1;
+      ++f.WellCount;
+      if (c != 1 && c != kColumns) f.InnerWell = 1;
+    }
+  }
+  std::int32_t lowestColumn = 1;
+  f.LowestWellBottom = f.WellBottom[1];
+  if (f.LowestWellBottom != 0) {
+    for (std::int32_t c = 2; c <= kColumns; ++c) {
+      if (f.WellBottom[c] != 0 && f.WellBottom[c] < f.LowestWellBottom) {
+        f.LowestWellBottom = f.WellBottom[c];
+        lowestColumn = c;
+      }
+    }
+  }
+  f.LowestWellDepth = DepthLow(h, lowestColumn);
+  if (f.WellCount >= 2) {
+    std::int32_t secondColumn = 0;
+    for (std::int32_t c = 1; c <= kColumns; ++c) {
+      const std::int32_t bottom = f.WellBottom[c];
+      if (bottom > f.LowestWellBottom && (secondColumn == 0 || bottom < f.SecondWellBottom)) {
+        f.SecondWellBottom = bottom;
+        secondColumn = c;
+      }
+    }
+    if (secondColumn != 0) f.SecondWellDepth = DepthHigh(h, secondColumn);
+  }
+
+  // Step 3: height extremes.
+  f.MaxHeight = *std::max_element(h + 1, h + kColumns + 1);
+  f.MinInnerHeight = *std::min_element(h + 2, h + kColumns);
+  f.HeightSpread = f.MaxHeight - f.MinInnerHeight;
+
+  // Step 4: holes. Bit k of `holes` is an empty cell in row k + 1 under an occupied one.
+  std::int32_t topHoleRow = 0;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    const std::uint32_t holes = (occupied[c] >> 1) & board.Empty[c] & kHoleRowsMask;
+    if (holes == 0) continue;
+    f.HoleScore += Count(holes);
+    for (std::uint32_t high = holes >> f.MinInnerHeight; high != 0; high &= high - 1) {
+      f.HoleScore += std::countr_zero(high) + 1;
+    }
+    const std::int32_t top = Width(holes);
+    std::int32_t cover = h[c] - top;
+    for (std::uint32_t lower = holes & LowBits(top - 1); lower != 0; lower &= lower - 1) {
+      cover += Count(occupied[c] >> (std::countr_zero(lower) + 2));
+    }
+    if (top > topHoleRow) {
+      topHoleRow = top;
+      f.TopHoleCover = cover;
+    }
+    if (c != 1 && c != kColumns) {
+      f.MaxBuriedEmpty = std::max(f.MaxBuriedEmpty, Count(board.Empty[c] & LowBits(top)));
+    }
+  }
+
+  // Step 5: hole runs; a run starts where the left neighbour is no covered empty cell.
+  std::uint32_t left = 0;
+  std::uint32_t rowsWithRuns = 0;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    const std::uint32_t covered = CoveredEmpty(board, c, h[c]);
+    const std::uint32_t starts = covered & ~left;
+    f.HoleRuns += Count(starts);
+    rowsWithRuns |= starts;
+    left = covered;
+  }
+  f.ExtraHoleRuns = f.HoleRuns - Count(rowsWithRuns);
+
+  // Step 6: surface.
+  std::int32_t steps[14] = {};
+  for (std::int32_t j = 1; j <= 9; ++j) {
+    if (f.WellBottom[j] == 0 && f.WellBottom[j + 1] == 0) steps[j] = h[j + 1] - h[j];
+  }
+  for (std::int32_t j = 1; j <= 9; ++j) {
+    const std::int32_t s = steps[j];
+    const std::int32_t next = steps[j + 1];
+    if (s > 2) f.SurfaceRoughness += s - 2;
+    if ((s > 1 || s < -1) && (next > 1 || next < -1)) ++f.SurfaceRoughness;
+    if (s < -1 && next > 1) ++f.SurfaceRoughness;
+    if (j <= 5 && s > 0 && next > 0 && steps[j + 2] > 0 && steps[j + 3] > 0 && steps[j + 4] > 0) {
+      ++f.SurfaceRoughness;
+    }
+  }
+
+  // Step 7: clear bonus.
+  const std::int32_t n = rowsRemoved;
+  if (n == 4) {
+    f.ClearBonus = 50000;
+  } else {
+    const std::int32_t before = f.OccupiedCount + 10 * n;
+    if (f.HoleScore > 0) {
+      f.ClearBonus = 20 * n;
+      if (before > 63 && n > 0) f.ClearBonus += 3 * n;
+      if (before > 81 && n > 1) f.ClearBonus += 2 * n * (before - 61);
+    }
+    if (before > 100 && n > 0) f.ClearBonus += (before - 50) * (n + 2);
+    if (f.HoleScore == 0 && f.LowestWellDepth > 3 && f.MinInnerHeight > 3) f.ClearBonus += 30;
+    if (f.InnerWell == 1) {
+      if (n == 2) f.ClearBonus += 5 * std::max(f.MaxHeight, 6);
+      if (n == 3) f.ClearBonus += 15 * std::max(f.MaxHeight, 6);
+    }
+  }
+  return f;
+}
+
+std::int32_t EvaluateBoard(const BoardFeatures& f, const EvaluationContext& context) {
+  std::int32_t s = 900 * f.HoleScore;
+  if (f.TopHoleCover > 0 && f.OccupiedCount < 126) s += 200 * (std::min(f.TopHoleCover, 5) - 1);
+  if (f.TopHoleCover > 0 && f.MaxBuriedEmpty > 3) s += 300 * (f.MaxBuriedEmpty - 3);
+  if (context.HoleRunsBefore < f.HoleRuns) s += 500 * f.HoleRuns;
+  if (context.HoleRunsBefore == f.HoleRuns && f.HoleScore > 0) s += 100;
+  if (f.ExtraHoleRuns > 0) s += 600 * f.ExtraHoleRuns;
+  if (f.SecondWellBottom != 0) s += 800 * f.SecondWellDepth;
+  if (f.WellCount > 2) s += 500 * (f.WellCount - 2);
+  if (f.OccupiedCount > 126 && f.WellCount > 0) s += 900;
+  if (f.InnerWell == 1) s += 500;
+  if (f.HeightSpread > 4) s += 10 * f.HeightSpread - 20;
+  if (f.HeightSpread > 5) s += 200 * (f.HeightSpread - 5);
+  s += 10 * f.SurfaceRoughness + 80 * context.FirstLandingRow;
+  if (f.MaxHeight > 13) {
+    s += 100 * static_cast<std::int32_t>(std::pow(static_cast<double>(f.MaxHeight - 13), 2.0));
+  }
+  s -= 10 * f.ClearBonus;
+  if (f.HoleScore != 0) return s;
+
+  if (f.Heights[1] > 0 && f.Heights[kColumns] > 0) s += 400 * std::min(f.Heights[1], f.Heights[kColumns]);
+  if (f.Heights[1] + f.Heights[kColumns] == 0) s += 300;
+  if (s < 1000 && context.FirstRowsRemoved > 0 && f.InnerWell == 0) s += 100 * context.FirstRowsRemoved + 100;
+  return s;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,69 @@
+// Board evaluation: the measurements of a search board and the weighted score built from them.
+//
+// The search board keeps each column as two bit masks, one for occupied cells (codes 1..8) and
+// one for empty cells (code exactly 0). A cell in neither mask holds some other code (highlighted
+// 9..16, or anything a map file brought); such a cell blocks nothing and is not "empty" either,
+// which matters for holes and hole runs. Bit r - 1 of a mask stands for row r, rows 1..24.
+#pragma once
+
+#include <cstdint>
+
+#include "field/playfield.h"
+
+namespace zorvel {
+
+inline constexpr std::int32_t kSearchRows = 24;              // rows 1..24 are kept
+inline constexpr std::uint32_t kPlayRowsMask = 0xFFFFFu;     // rows 1..20
+inline constexpr std::uint32_t kSearchRowsMask = 0xFFFFFFu;  // rows 1..24
+
+struct SearchBoard {
+  std::uint32_t Occupied[kGridColumns];  // [column 1..10]; column 0 stays 0
+  std::uint32_t Empty[kGridColumns];     // [column 1..10]; column 0 stays 0
+};
+
+// Columns 1..10, rows 1..24 of the Playfield.
+SearchBoard LoadSearchBoard(const Playfield& field);
+
+// Writes `code` into cell (column 1..10, row 1..24); tests build boards with it.
+void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, std::int32_t code);
+
+// The measurements of one board; per-column values are indexed by column 1..10.
+struct BoardFeatures {
+  std::int32_t Heights[kGridColumns];     // highest occupied row 1..20, 0 if none
+  std::int32_t OccupiedCount;             // occupied cells, rows 1..20
+  std::int32_t WellBottom[kGridColumns];  // Heights + 1 for a well column, else 0
+  std::int32_t WellCount;
+  std::int32_t InnerWell;         // 1 when one of columns 2..9 is a well
+  std::int32_t LowestWellBottom;  // 0 when column 1 is not a well
+  std::int32_t LowestWellDepth;   // low variant
+  std::int32_t SecondWellBottom;  // 0 when there is none
+  std::int32_t SecondWellDepth;   // high variant; meaningful only with SecondWellBottom
+  std::int32_t MaxHeight;
+  std::int32_t MinInnerHeight;  // over columns 2..9
+  std::int32_t HeightSpread;
+  std::int32_t HoleScore;  // overhangs, weighted by height above MinInnerHeight
+  std::int32_t TopHoleCover;
+  std::int32_t MaxBuriedEmpty;
+  std::int32_t HoleRuns;  // runs of covered empty cells, rows 1..19
+  std::int32_t ExtraHoleRuns;
+  std::int32_t SurfaceRoughness;
+  std::int32_t ClearBonus;  // 0..50000
+};
+
+// What the current piece's placement fixes for every evaluation in its look-ahead.
+struct EvaluationContext {
+  std::int32_t HoleRunsBefore;    // HoleRuns of the board before the current piece
+  std::int32_t FirstLandingRow;   // reference row where the current piece came to rest
+  std::int32_t FirstRowsRemoved;  // rows the current piece removed
+};
+
+// Measures the board; `rowsRemoved` is the count of rows the last trial removed.
+BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved);
+
+// The HoleRuns measurement alone.
+std::int32_t HoleRuns(const SearchBoard& board);
+
+// Score of a measured board; lower is better.
+std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context);
+
+}  // namespace zorvel

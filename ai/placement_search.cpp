@@ -1,0 +1,275 @@
+#include "ai/placement_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "field/piece_queue.h"
+#include "flow/game.h"
+
+namespace zorvel {
+
+namespace {
+
+// Reference-column ranges per kind and rotation; an empty range (first > last) is not tried.
+struct ColumnRange {
+  std::int32_t First;
+  std::int32_t Last;
+};
+
+constexpr ColumnRange kRanges[8][5] = {
+    {},                                     // no kind
+    {{}, {1, 8}, {0, 8}, {1, 0}, {1, 0}},   // Z
+    {{}, {1, 8}, {0, 8}, {1, 8}, {1, 9}},   // J
+    {{}, {1, 8}, {0, 8}, {1, 0}, {1, 0}},   // S
+    {{}, {1, 8}, {0, 8}, {1, 8}, {1, 9}},   // T
+    {{}, {0, 8}, {1, 0}, {1, 0}, {1, 0}},   // O
+    {{}, {1, 7}, {-1, 8}, {1, 0}, {1, 0}},  // I
+    {{}, {1, 8}, {0, 8}, {1, 8}, {1, 9}},   // L
+};
+
+struct PlacementTables {
+  PlacementList Lists[9];  // [kind 1..7]; 0 and 8 stay empty for values that are no kind
+};
+
+constexpr PlacementTables BuildPlacementTables() {
+  PlacementTables tables{};
+  for (std::int32_t kind = 1; kind <= 7; ++kind) {
+    PlacementList& list = tables.Lists[kind];
+    for (std::int32_t rotation = 1; rotation <= 4; ++rotation) {
+      for (std::int32_t column = kRanges[kind][rotation].First; column <= kRanges[kind][rotation].Last;
+           ++column) {
+        list.Items[list.Count++] = Placement{rotation, column};
+      }
+    }
+  }
+  return tables;
+}
+
+constexpr PlacementTables kPlacementTables = BuildPlacementTables();
+
+constexpr std::uint32_t LowBits(std::int32_t count) {
+  return (1u << count) - 1u;
+}
+
+// A shape seen column by column: every shape's cells in one column are contiguous, so a straight
+// drop is stopped only by the cell under each column's bottom cell.
+struct ShapeColumn {
+  std::int32_t Dc;
+  std::int32_t Bottom;  // lowest row offset of the shape's cells in this column
+  std::uint32_t Mask;   // the cells of this column, bit 0 at Bottom
+};
+
+struct ShapeProfile {
+  std::int32_t Count;
+  ShapeColumn Columns[4];
+};
+
+// One placement ready for the search.
+struct Move {
+  const ShapeProfile* Shape;
+  std::int32_t Column;
+  std::int32_t StartRow;
+  std::int32_t Parity;
+};
+
+struct MoveList {
+  std::int32_t Count;
+  Move Items[34];
+};
+
+struct SearchTables {
+  ShapeProfile Profiles[8][5];
+  MoveList Moves[9];  // [kind]; entries outside 1..7 stay empty
+};
+
+ShapeProfile BuildProfile(std::int32_t kind, std::int32_t rotation) {
+  ShapeProfile profile{};
+  const ShapeCellSet& cells = ShapeCells(kind, rotation);
+  for (std::int32_t dc = 0; dc <= 3; ++dc) {
+    std::int32_t bottom = 1;
+    for (const CellOffset& cell : cells.Cells) {
+      if (cell.Dc == dc) bottom = std::min(bottom, cell.Dr);
+    }
+    if (bottom == 1) continue;
+    ShapeColumn& column = profile.Columns[profile.Count++];
+    column.Dc = dc;
+    column.Bottom = bottom;
+    for (const CellOffset& cell : cells.Cells) {
+      if (cell.Dc == dc) column.Mask |= 1u << (cell.Dr - bottom);
+    }
+  }
+  return profile;
+}
+
+SearchTables BuildSearchTables() {
+  SearchTables tables{};
+  for (std::int32_t kind = 1; kind <= 7; ++kind) {
+    for (std::int32_t rotation = 1; rotation <= 4; ++rotation) {
+      tables.Profiles[kind][rotation] = BuildProfile(kind, rotation);
+    }
+    const PlacementList& placements = kPlacementTables.Lists[kind];
+    MoveList& moves = tables.Moves[kind];
+    moves.Count = placements.Count;
+    for (std::int32_t i = 0; i < placements.Count; ++i) {
+      const Placement& p = placements.Items[i];
+      moves.Items[i] = Move{&tables.Profiles[kind][p.Rotation], p.Column, StartRow(kind, p.Rotation),
+                            RotationParity(p.Rotation)};
+    }
+  }
+  return tables;
+}
+
+const SearchTables& Tables() {
+  static const SearchTables tables = BuildSearchTables();
+  return tables;
+}
+
+const MoveList& MovesOf(std::int32_t kind) {
+  return Tables().Moves[kind >= 1 && kind <= 7 ? kind : 0];
+}
+
+bool Collides(const SearchBoard& board, const ShapeProfile& shape, std::int32_t column, std::int32_t row) {
+  for (std::int32_t i = 0; i < shape.Count; ++i) {
+    const ShapeColumn& sc = shape.Columns[i];
+    if (board.Occupied[column + sc.Dc] & (sc.Mask << (row + sc.Bottom - 1))) return true;
+  }
+  return false;
+}
+
+// Drops a piece that fits at `row` and writes it; returns its resting reference row.
+std::int32_t Drop(SearchBoard& board, const ShapeProfile& shape, std::int32_t column, std::int32_t row) {
+  std::int32_t rest = std::numeric_limits<std::int32_t>::min();
+  for (std::int32_t i = 0; i < shape.Count; ++i) {
+    const ShapeColumn& sc = shape.Columns[i];
+    const std::uint32_t below = board.Occupied[column + sc.Dc] & LowBits(row + sc.Bottom - 1);
+    rest = std::max(rest, static_cast<std::int32_t>(std::bit_width(below)) + 1 - sc.Bottom);
+  }
+  for (std::int32_t i = 0; i < shape.Count; ++i) {
+    const ShapeColumn& sc = shape.Columns[i];
+    const std::uint32_t cells = sc.Mask << (rest + sc.Bottom - 1);
+    board.Occupied[column + sc.Dc] |= cells;
+    board.Empty[column + sc.Dc] &= ~cells;
+  }
+  return rest;
+}
+
+// Removes the rows in `full` (rows 1..20) from one column mask. The rows above close up; the
+// top rows that nothing moves into keep what they held, as when the rows are copied down.
+std::uint32_t CloseUp(std::uint32_t mask, std::uint32_t full, std::int32_t removed) {
+  const std::uint32_t top = mask & kSearchRowsMask & ~LowBits(kSearchRows - removed);
+  for (std::uint32_t rows = full; rows != 0;) {
+    const std::int32_t bit = static_cast<std::int32_t>(std::bit_width(rows)) - 1;  // highest first
+    rows &= ~(1u << bit);
+    const std::uint32_t keep = LowBits(bit);
+    mask = (mask & keep) | ((mask >> 1) & ~keep);
+  }
+  return mask | top;
+}
+
+struct SearchInput {
+  std::int32_t HoleRunsBefore;
+  const MoveList* Next;
+  const MoveList* AfterNext;
+  std::int32_t LookAhead;
+};
+
+// Lowest of the scores; a level with no placement at all counts as one where nothing fits.
+struct Lowest {
+  std::int32_t Value = std::numeric_limits<std::int32_t>::max();
+  bool Any = false;
+  void Add(std::int32_t score) {
+    Value = std::min(Value, score);
+    Any = true;
+  }
+  std::int32_t Get() const { return Any ? Value : CollisionScore; }
+};
+
+std::int32_t ScoreAfterNext(const SearchBoard& slot2, const SearchInput& in,
+                            const EvaluationContext& context) {
+  Lowest lowest;
+  for (std::int32_t t = 0; t < in.AfterNext->Count; ++t) {
+    const Move& m = in.AfterNext->Items[t];
+    if (Collides(slot2, *m.Shape, m.Column, m.StartRow)) {
+      lowest.Add(CollisionScore);
+      continue;
+    }
+    SearchBoard board = slot2;
+    Drop(board, *m.Shape, m.Column, m.StartRow);
+    const std::int32_t removed = TrialRemoveRows(board);
+    lowest.Add(EvaluateBoard(ComputeFeatures(board, removed), context));
+  }
+  return lowest.Get();
+}
+
+std::int32_t Score(const SearchBoard& root, const SearchInput& in, const Move& first) {
+  if (Collides(root, *first.Shape, first.Column, first.StartRow)) return CollisionScore;
+  SearchBoard board = root;
+  const EvaluationContext context{in.HoleRunsBefore, Drop(board, *first.Shape, first.Column, first.StartRow),
+                                  TrialRemoveRows(board)};
+  const std::int32_t v = -first.Parity - 10 * ComputeFeatures(board, context.FirstRowsRemoved).ClearBonus;
+  if (v < kFourRowThreshold) return v - 1;
+
+  const SearchBoard slot1 = board;
+  Lowest lowest;
+  for (std::int32_t j = 0; j < in.Next->Count; ++j) {
+    const Move& m = in.Next->Items[j];
+    if (Collides(slot1, *m.Shape, m.Column, m.StartRow)) {
+      lowest.Add(CollisionScore);
+      continue;
+    }
+    board = slot1;
+    Drop(board, *m.Shape, m.Column, m.StartRow);
+    const std::int32_t removed = TrialRemoveRows(board);
+    const BoardFeatures features = ComputeFeatures(board, removed);
+    if (in.LookAhead != 2) {
+      lowest.Add(EvaluateBoard(features, context));
+      continue;
+    }
+    const std::int32_t w = -first.Parity - 10 * features.ClearBonus;
+    lowest.Add(w < kFourRowThreshold ? w - 1 : w + ScoreAfterNext(board, in, context));
+  }
+  return v + lowest.Get();
+}
+
+}  // namespace
+
+const PlacementList& PlacementTable(std::int32_t kind) {
+  return kPlacementTables.Lists[kind >= 1 && kind <= 7 ? kind : 0];
+}
+
+bool TrialCollides(const SearchBoard& board, const TrialPiece& piece) {
+  return Collides(board, Tables().Profiles[piece.Kind][piece.Rotation], piece.Column, piece.Row);
+}
+
+void TrialDrop(SearchBoard& board, TrialPiece& piece) {
+  piece.Row = Drop(board, Tables().Profiles[piece.Kind][piece.Rotation], piece.Column, piece.Row);
+}
+
+std::int32_t TrialRemoveRows(SearchBoard& board) {
+  std::uint32_t full = kPlayRowsMask;
+  for (std::int32_t c = 1; c <= kColumns; ++c) full &= board.Occupied[c];
+  if (full == 0) return 0;
+  const std::int32_t removed = std::popcount(full);
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    board.Occupied[c] = CloseUp(board.Occupied[c] & ~full, full, removed);
+    board.Empty[c] = CloseUp(board.Empty[c] | full, full, removed);
+  }
+  return removed;
+}
+
+std::int32_t ScorePlacementOn(const SearchBoard& root, std::int32_t holeRunsBefore, std::int32_t kind,
+                              std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
+                              std::int32_t rotation, std::int32_t column) {
+  const SearchInput in{holeRunsBefore, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead};
+  const ShapeProfile& shape = Tables().Profiles[kind][rotation];
+  return Score(root, in, Move{&shape, column, StartRow(kind, rotation), RotationParity(rotation)});
+}
+
+std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column) {
+  const SearchBoard root = LoadSearchBoard(game.Field);
+  return ScorePlacementOn(root, HoleRuns(root), game.Piece.Kind, game.Queue.Slots[1],
+                          KindAfterNext(game.Queue), game.InForce.LookAhead, rotation, column);
+}
+
+}  // namespace zorvel

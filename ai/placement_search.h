@@ -1,0 +1,69 @@
+// Placement search: straight drops of the current piece and one or two pieces of look-ahead.
+#pragma once
+
+#include <cstdint>
+
+#include "ai/board_evaluation.h"
+
+namespace zorvel {
+
+struct Game;
+
+// A rotation and a reference column.
+struct Placement {
+  std::int32_t Rotation;
+  std::int32_t Column;
+};
+
+// The placements of one kind in enumeration order: rotations ascending, columns left to right.
+struct PlacementList {
+  std::int32_t Count;   // 9, 17 or 34; 0 for a value that is no kind
+  Placement Items[34];  // Items[0] is placement number 1
+};
+
+const PlacementList& PlacementTable(std::int32_t kind);
+
+// Reference row a placement starts from: 20, or 21 for I in rotation 1.
+constexpr std::int32_t StartRow(std::int32_t kind, std::int32_t rotation) {
+  return kind == kI && rotation == 1 ? 21 : 20;
+}
+
+// 1 for rotations 1 and 3, 0 for 2 and 4.
+constexpr std::int32_t RotationParity(std::int32_t rotation) {
+  return rotation % 2;
+}
+
+// Score of a placement whose start position overlaps an occupied cell.
+inline constexpr std::int32_t CollisionScore = 100000;
+
+// A level value below this is a four-row clear: nothing after it is looked at.
+inline constexpr std::int32_t kFourRowThreshold = -50000;
+
+struct TrialPiece {
+  std::int32_t Kind;
+  std::int32_t Rotation;
+  std::int32_t Column;
+  std::int32_t Row;
+};
+
+// Does a cell of the piece hold an occupied code? No bound test: only start positions of the
+// placement table are asked about.
+bool TrialCollides(const SearchBoard& board, const TrialPiece& piece);
+
+// Drops a piece that fits straight down, writes its kind and leaves its resting row in `piece`.
+void TrialDrop(SearchBoard& board, TrialPiece& piece);
+
+// Removes the full rows of rows 1..20 and closes up the rows above; returns how many.
+std::int32_t TrialRemoveRows(SearchBoard& board);
+
+// Score of one placement of the active piece, with the look-ahead in force. Reads the Playfield,
+// the active piece's kind and the queue; changes nothing in the game.
+std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column);
+
+// The same on a board already loaded from the Playfield, for callers that score many placements.
+// `nextKind` and `afterNextKind` are the queue's next kinds; `lookAhead` is 1 or 2.
+std::int32_t ScorePlacementOn(const SearchBoard& root, std::int32_t holeRunsBefore, std::int32_t kind,
+                              std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
+                              std::int32_t rotation, std::int32_t column);
+
+}  // namespace zorvel
