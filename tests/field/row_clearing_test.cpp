@@ -1,0 +1,90 @@
+#include "field/row_clearing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/test_game.h"
+
+namespace zorvel {
+namespace {
+
+using testing::FillRow;
+using testing::MakeGame;
+
+// Row r of a column-tagged layout: cell (c, r) holds a code that tells rows apart.
+void TagRow(Playfield& field, std::int32_t row, std::int32_t code) {
+  FillRow(field, row, 1, 9, code);
+}
+
+TEST(MarkFullRows, HighlightsFullRowsOnly) {
+  Game game = MakeGame();
+  FillRow(game.Field, 1, 1, 10, kGreyCell);  // grey garbage row, complete
+  FillRow(game.Field, 2, 1, 10, kT);
+  game.Field.Cells[4][2] = kT + kHighlight;  // a highlighted cell is not a block
+  FillRow(game.Field, 3, 1, 9, kJ);
+  game.PhaseTimer = 7;
+  MarkFullRows(game);
+  EXPECT_EQ(game.Marks.Rows[1], 1);
+  EXPECT_EQ(game.Marks.Rows[2], 0);
+  EXPECT_EQ(game.Marks.Rows[3], 0);
+  EXPECT_EQ(game.Field.Cells[1][1], 16);
+  EXPECT_EQ(game.Field.Cells[1][2], kT);
+  EXPECT_EQ(game.PhaseTimer, 7);  // rows found: the countdown runs as it stands
+}
+
+TEST(MarkFullRows, NoFullRowCutsThePhaseShort) {
+  Game game = MakeGame();
+  FillRow(game.Field, 1, 1, 9);
+  const Playfield before = game.Field;
+  game.PhaseTimer = 10;
+  MarkFullRows(game);
+  RemoveMarkedRows(game);
+  EXPECT_EQ(game.PhaseTimer, 1);
+  EXPECT_EQ(std::memcmp(&before, &game.Field, sizeof before), 0);
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(game.Clears.Counts[n], 0);
+}
+
+TEST(RemoveMarkedRows, RowsThreeAndFiveRemovedAndTheRestCloseUp) {
+  Game game = MakeGame();
+  for (int r = 1; r <= 8; ++r) TagRow(game.Field, r, r);  // rows 1..8 tagged with their number (1..8)
+  FillRow(game.Field, 3, 1, 10, kZ);
+  FillRow(game.Field, 5, 1, 10, kL);
+  MarkFullRows(game);
+  RemoveMarkedRows(game);
+  const std::int32_t expected[] = {0, 1, 2, 4, 6, 7, 8, 0, 0};
+  for (int r = 1; r <= 8; ++r) EXPECT_EQ(game.Field.Cells[1][r], expected[r]) << "row " << r;
+  EXPECT_EQ(game.Clears.Counts[2], 1);
+  EXPECT_EQ(game.Clears.Counts[1] + game.Clears.Counts[3] + game.Clears.Counts[4], 0);
+}
+
+TEST(RemoveMarkedRows, FourRowsFromATopStackLeaveNoCopyBehind) {
+  Game game = MakeGame();
+  for (int r = 1; r <= 20; ++r) TagRow(game.Field, r, r % 7 + 1);
+  for (int r = 17; r <= 20; ++r) game.Field.Cells[10][r] = kI;
+  MarkFullRows(game);
+  RemoveMarkedRows(game);
+  EXPECT_EQ(game.Clears.Counts[4], 1);
+  for (int r = 17; r <= 24; ++r) {
+    for (int c = 0; c <= 10; ++c) EXPECT_EQ(game.Field.Cells[c][r], 0) << c << "," << r;
+  }
+  EXPECT_EQ(game.Field.Cells[1][16], 16 % 7 + 1);
+}
+
+// More than four full rows can only come from a loaded layout: survivors close up at the bottom,
+// nothing is duplicated above them, and no counter moves.
+TEST(RemoveMarkedRows, MoreThanFourRowsEmptyEverythingAbove) {
+  Game game = MakeGame();
+  for (int r = 1; r <= 12; ++r) TagRow(game.Field, r, r % 7 + 1);
+  for (int r = 1; r <= 12; r += 2) game.Field.Cells[10][r] = kGreyCell;  // rows 1,3,..,11 full
+  MarkFullRows(game);
+  RemoveMarkedRows(game);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(game.Field.Cells[1][i + 1], (2 * (i + 1)) % 7 + 1);
+  for (int r = 7; r <= 24; ++r) {
+    for (int c = 1; c <= 10; ++c) EXPECT_EQ(game.Field.Cells[c][r], 0) << c << "," << r;
+  }
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(game.Clears.Counts[n], 0);
+}
+
+}  // namespace
+}  // namespace zorvel

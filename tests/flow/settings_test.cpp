@@ -1,0 +1,105 @@
+#include "flow/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_game.h"
+
+namespace zorvel {
+namespace {
+
+struct RequestCase {
+  const char* name;
+  ValuesInForce before;  // fall, garbage, look-ahead, AI
+  PanelRequests requests;
+  std::int32_t fall, garbage, lookAhead;  // after
+};
+
+TEST(ApplyPanelRequests, StepsAndLimits) {
+  const RequestCase cases[] = {
+      {"faster at 10", {10, 55, 1, 1}, {1, 0, 0}, 9, 55, 1},
+      {"slower at 10", {10, 55, 1, 1}, {2, 0, 0}, 15, 55, 1},
+      {"faster at 30", {30, 55, 1, 1}, {1, 0, 0}, 25, 55, 1},
+      {"slower at 30", {30, 55, 1, 1}, {2, 0, 0}, 40, 55, 1},
+      {"faster at 31", {31, 55, 1, 1}, {1, 0, 0}, 21, 55, 1},
+      {"slower at 9", {9, 55, 1, 1}, {2, 0, 0}, 10, 55, 1},
+      {"faster at 1 stays", {1, 55, 1, 1}, {1, 0, 0}, 1, 55, 1},
+      {"slower at 60 stays", {60, 55, 1, 1}, {2, 0, 0}, 60, 55, 1},
+      {"slower at 55 caps", {55, 55, 1, 1}, {2, 0, 0}, 60, 55, 1},
+      {"look-ahead 2, faster at 10", {10, 55, 2, 1}, {1, 0, 0}, 10, 55, 2},
+      {"look-ahead 2, faster at 15", {15, 55, 2, 1}, {1, 0, 0}, 10, 55, 2},
+      {"switch to 2 at 3", {3, 55, 1, 1}, {0, 0, 1}, 10, 55, 2},
+      {"switch back to 1 at 10", {10, 55, 2, 1}, {0, 0, 1}, 10, 55, 1},
+      {"faster and switch at 10", {10, 55, 1, 1}, {1, 0, 1}, 10, 55, 2},
+      {"hard at 55", {10, 55, 1, 1}, {0, 1, 0}, 10, 50, 1},
+      {"hard at 5 stays", {10, 5, 1, 1}, {0, 1, 0}, 10, 5, 1},
+      {"easy at 55 stays", {10, 55, 1, 1}, {0, 2, 0}, 10, 55, 1},
+      {"easy at 5", {10, 5, 1, 1}, {0, 2, 0}, 10, 10, 1},
+  };
+  for (const RequestCase& c : cases) {
+    Game game = testing::MakeGame();
+    game.InForce = c.before;
+    GameSettings settings{c.before.FallInterval, c.before.GarbageInterval, c.before.LookAhead, 1};
+    PanelRequests requests = c.requests;
+    ApplyPanelRequests(game, settings, requests);
+    EXPECT_EQ(game.InForce.FallInterval, c.fall) << c.name;
+    EXPECT_EQ(game.InForce.GarbageInterval, c.garbage) << c.name;
+    EXPECT_EQ(game.InForce.LookAhead, c.lookAhead) << c.name;
+    EXPECT_EQ(settings.FallInterval, c.fall) << c.name;
+    EXPECT_EQ(settings.GarbageInterval, c.garbage) << c.name;
+    EXPECT_EQ(settings.LookAhead, c.lookAhead) << c.name;
+    EXPECT_EQ(requests.SpeedRequest + requests.GarbageRequest + requests.LookAheadRequest, 0) << c.name;
+  }
+}
+
+TEST(ApplyPanelRequests, SlowerRequestsWalkTheLadderAndFasterOnesRetraceIt) {
+  Game game = testing::MakeGame();
+  GameSettings settings = kStartSettings;
+  std::vector<std::int32_t> seen;
+  for (int i = 0; i < 8; ++i) {
+    PanelRequests slower{2, 0, 0};
+    ApplyPanelRequests(game, settings, slower);
+    seen.push_back(game.InForce.FallInterval);
+  }
+  for (int i = 0; i < 17; ++i) {
+    PanelRequests faster{1, 0, 0};
+    ApplyPanelRequests(game, settings, faster);
+    seen.push_back(game.InForce.FallInterval);
+  }
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{15, 20, 25, 30, 40, 50, 60, 60, 50, 40, 30, 25, 20,
+                                             15, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  1}));
+}
+
+TEST(ResetGame, StartsFromTheSettingsAndTheEditMap) {
+  Game game = testing::MakeGame();
+  game.PieceCount = 9;
+  game.GameOverStep = 12;
+  game.Phase = PlayPhase::GameOver;
+  game.ReadyCounter = 61;
+  game.PhaseTimer = 6;
+  game.Clears.Counts[3] = 2;
+  game.Queue.Slots[5] = 3;
+  for (int r = 1; r <= 24; ++r) game.Field.Cells[2][r] = 5;
+  EditMap map{};
+  map.Cells[1][1] = kGreyCell;
+  map.Cells[10][15] = 99;  // kept as it is
+  GameSettings settings{25, 20, 1, 1};
+  PanelRequests requests{2, 0, 0};
+  ResetGame(game, settings, requests, map);
+
+  EXPECT_EQ(game.InForce.FallInterval, 30);  // the pending request is applied
+  EXPECT_EQ(settings.FallInterval, 30);
+  EXPECT_EQ(game.InForce.GarbageInterval, 20);
+  EXPECT_EQ(game.PieceCount, 0);
+  EXPECT_EQ(game.GameOverStep, 0);
+  EXPECT_EQ(game.Phase, PlayPhase::Ready);
+  EXPECT_EQ(game.ReadyCounter, 0);
+  EXPECT_EQ(game.PhaseTimer, 6);
+  EXPECT_EQ(game.Clears.Counts[3], 0);
+  EXPECT_EQ(game.Queue.Slots[5], 0);
+  EXPECT_EQ(game.Field.Cells[1][1], kGreyCell);
+  EXPECT_EQ(game.Field.Cells[10][15], 99);
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(game.Field.Cells[2][r], 0);
+}
+
+}  // namespace
+}  // namespace zorvel
