@@ -1,0 +1,44 @@
+#include "app/input.h"
+
+#include <limits>
+
+namespace zorvel {
+
+void SampleKeys(Platform& platform, KeyHoldCounters& counters) {
+  std::uint8_t keys[256] = {};
+  platform.ReadKeyboard(keys);
+  for (int k = 0; k < 256; ++k) {
+    std::int32_t& frames = counters.Frames[k];
+    if (keys[k] == 0) {
+      frames = 0;
+    } else if (frames < std::numeric_limits<std::int32_t>::max()) {
+      // A key held for years must not wrap round to a negative count ("not held").
+      ++frames;
+    }
+  }
+}
+
+std::int32_t KeyHeldFrames(const KeyHoldCounters& counters, int keyCode) {
+  if (keyCode < 0 || keyCode > 255) return 0;
+  return counters.Frames[keyCode];
+}
+
+void SampleMouse(Platform& platform, MouseSample& mouse) {
+  mouse.Buttons = platform.ReadMouseButtons();
+  int x = 0;
+  int y = 0;
+  platform.ReadMousePosition(&x, &y);
+  mouse.X = x;
+  mouse.Y = y;
+}
+
+void TitleMenuInput(const KeyHoldCounters& counters, std::int32_t& titleCursor, AppState& appState) {
+  if (KeyHeldFrames(counters, kKeyUp) > 0) titleCursor = kTitleCursorStart;
+  if (KeyHeldFrames(counters, kKeyDown) > 0) titleCursor = kTitleCursorQuit;
+  if (KeyHeldFrames(counters, kKeyZ) > 0) {
+    if (titleCursor == kTitleCursorStart) appState = AppState::Start;
+    if (titleCursor == kTitleCursorQuit) appState = AppState::Quit;
+  }
+}
+
+}  // namespace zorvel

@@ -1,0 +1,33 @@
+// The control panel's button commands and the map-file commands with their dialogs.
+#pragma once
+
+#include "app/program.h"
+
+namespace zorvel {
+
+// Command ids of the panel's buttons.
+enum PanelCommand : int {
+  kCommandStartReset = 0,
+  kCommandSpeedUp = 1,
+  kCommandSpeedDown = 2,
+  kCommandHard = 3,
+  kCommandEasy = 4,
+  kCommandChangeDepth = 5,
+  kCommandLoadMap = 6,
+  kCommandEdit = 7,
+  kCommandSaveMap = 8,
+};
+
+// Runs one button command between two frames. An unknown id does nothing.
+void RunPanelCommand(int commandId, Program& program, Platform& platform, ControlPanel& panel);
+
+// The open dialog, then the chosen file into `map`. A cancelled dialog or a file that cannot be
+// read changes nothing. True when a file was read.
+bool LoadMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names, EditMap& map);
+
+// The save dialog, then `map` into the chosen file. A cancelled dialog writes nothing. A file that
+// cannot be written keeps its old content; the failure goes to standard output and to a message
+// box, and the program runs on. True when the file was written.
+bool SaveMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names, const EditMap& map);
+
+}  // namespace zorvel

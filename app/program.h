@@ -1,0 +1,55 @@
+// The program: every record that lives for the whole run, start-up, the frame and shut-down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/input.h"
+#include "editor/edit_map.h"
+#include "editor/edit_mode.h"
+#include "flow/game.h"
+#include "flow/settings.h"
+#include "platform/control_panel.h"
+#include "platform/platform.h"
+#include "render/images.h"
+
+namespace zorvel {
+
+// The names each map dialog last returned; each dialog proposes its own again.
+struct MapDialogNames {
+  std::string OpenName;
+  std::string SaveName;
+};
+
+// One instance per run, created zero.
+struct Program {
+  AppState State;
+  Game Play;
+  GameSettings Settings;
+  PanelRequests Requests;
+  EditMap Map;
+  EditorState Editor;
+  KeyHoldCounters Keys;
+  MouseSample Mouse;
+  std::int32_t TitleCursor;
+  ImageHandles Images;
+  MapDialogNames DialogNames;
+};
+
+inline constexpr const char* kMainWindowTitle = "AI zorvel";
+inline constexpr const char* kPanelFailureText = "ウィンドウの作成に失敗しました";
+inline constexpr const char* kPanelFailureCaption = "エラー";
+
+// The start-up sequence up to the first frame. Returns 1 when the panel cannot be created (the
+// failure message has been shown and the platform was never touched beyond run-while-inactive),
+// otherwise 0. `firstPresentFailed` tells whether the loop must be skipped.
+int StartProgram(Program& program, Platform& platform, ControlPanel& panel, std::uint64_t randomSeed,
+                 bool& firstPresentFailed);
+
+// One frame; false when the loop is to be left (a quit, a failed clear or present, the quit entry).
+bool RunFrame(Program& program, Platform& platform, ControlPanel& panel);
+
+// Start-up, the frame loop and shut-down; the process's exit code.
+int RunProgram(Platform& platform, ControlPanel& panel);
+
+}  // namespace zorvel
