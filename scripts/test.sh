@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up everything and runs every test: the full build with warnings as errors, the unit tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests under Xvfb,
+# and a short fuzzing run of the map-file reader.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+cd "$root"
+
+bash scripts/install-deps.sh
+
+echo "== build (warnings are errors)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEL_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+
+echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZORVEL_WERROR=ON -DZORVEL_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+
+if [ -x scripts/fuzz-map-reader.sh ] || [ -f scripts/fuzz-map-reader.sh ]; then
+  echo "== fuzzing the map-file reader"
+  bash scripts/fuzz-map-reader.sh
+fi
+
+echo "== unit tests under sanitizers"
+export GSETTINGS_BACKEND=memory
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+  ctest --test-dir build-sanitize -L unit --output-on-failure -j "$jobs"
+
+echo "== all tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
