@@ -1,0 +1,254 @@
+#include "platform/sdl_drawing.h"
+
+#include <fontconfig/fontconfig.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zorvel {
+namespace {
+
+// The file of the system's default sans font, or empty when fontconfig has none.
+std::string DefaultFontFile(int* faceIndex) {
+  std::string file;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans"));
+  if (pattern == nullptr) return file;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  if (match != nullptr) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
+      file = reinterpret_cast<const char*>(path);
+    }
+    if (FcPatternGetInteger(match, FC_INDEX, 0, faceIndex) != FcResultMatch) *faceIndex = 0;
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+std::uint8_t ClampChannel(int value) {
+  return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+SDL_Color ToSdlColor(Color color) {
+  return SDL_Color{static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8),
+                   static_cast<std::uint8_t>(color), 255};
+}
+
+}  // namespace
+
+void SdlDrawing::Open(SDL_Renderer* renderer) {
+  Close();
+  renderer_ = renderer;
+  brightness_[0] = brightness_[1] = brightness_[2] = 255;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+
+  if (TTF_Init() != 0) {
+    std::fprintf(stderr, "zorvel: text disabled, SDL_ttf: %s\n", TTF_GetError());
+    return;
+  }
+  ttfStarted_ = true;
+  int faceIndex = 0;
+  const std::string fontFile = DefaultFontFile(&faceIndex);
+  if (fontFile.empty()) {
+    std::fprintf(stderr, "zorvel: text disabled, fontconfig finds no font for \"sans\"\n");
+    return;
+  }
+  font_ = TTF_OpenFontIndex(fontFile.c_str(), kFontPixelSize, faceIndex);
+  if (font_ == nullptr) {
+    std::fprintf(stderr, "zorvel: text disabled, cannot open %s: %s\n", fontFile.c_str(), TTF_GetError());
+  }
+}
+
+void SdlDrawing::Close() {
+  for (CachedText& text : texts_) {
+    if (text.Texture != nullptr) SDL_DestroyTexture(text.Texture);
+    text = CachedText{};
+  }
+  for (Image& image : images_) {
+    if (image.Texture != nullptr) SDL_DestroyTexture(image.Texture);
+    image = Image{};
+  }
+  if (font_ != nullptr) TTF_CloseFont(font_);
+  font_ = nullptr;
+  if (ttfStarted_) TTF_Quit();
+  ttfStarted_ = false;
+  renderer_ = nullptr;
+}
+
+int SdlDrawing::Clear() {
+  if (renderer_ == nullptr) return -1;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  return SDL_RenderClear(renderer_) == 0 ? 0 : -1;
+}
+
+ImageHandle SdlDrawing::LoadImage(const char* path) {
+  if (renderer_ == nullptr || path == nullptr) return kImageLoadFailed;
+  const auto freeSlot = std::find_if(images_.begin(), images_.end(),
+                                     [](const Image& image) { return image.Texture == nullptr; });
+  if (freeSlot == images_.end()) return kImageLoadFailed;
+
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, path) == 0) {
+    png_image_free(&png);
+    return kImageLoadFailed;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  const auto maxWidth =
+      static_cast<png_uint_32>(info.max_texture_width > 0 ? info.max_texture_width : kMaxImageSide);
+  const auto maxHeight =
+      static_cast<png_uint_32>(info.max_texture_height > 0 ? info.max_texture_height : kMaxImageSide);
+  if (png.width == 0 || png.height == 0 || png.width > std::min<png_uint_32>(maxWidth, kMaxImageSide) ||
+      png.height > std::min<png_uint_32>(maxHeight, kMaxImageSide)) {
+    png_image_free(&png);
+    return kImageLoadFailed;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  const int width = static_cast<int>(png.width);
+  const int height = static_cast<int>(png.height);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) {
+    png_image_free(&png);
+    return kImageLoadFailed;
+  }
+  png_image_free(&png);
+
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (texture == nullptr) return kImageLoadFailed;
+  if (SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) != 0) {
+    SDL_DestroyTexture(texture);
+    return kImageLoadFailed;
+  }
+  *freeSlot = Image{texture, width, height};
+  return static_cast<ImageHandle>(freeSlot - images_.begin());
+}
+
+Color SdlDrawing::ColorFromRgb(int red, int green, int blue) {
+  return (Color{ClampChannel(red)} << 16) | (Color{ClampChannel(green)} << 8) | Color{ClampChannel(blue)};
+}
+
+void SdlDrawing::DrawBox(int left, int top, int right, int bottom, Color color, bool filled) {
+  if (renderer_ == nullptr || right <= left || bottom <= top) return;
+  const SDL_Color c = ToSdlColor(color);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+  const SDL_Rect rect{left, top, right - left, bottom - top};
+  if (filled) {
+    SDL_RenderFillRect(renderer_, &rect);
+  } else {
+    SDL_RenderDrawRect(renderer_, &rect);
+  }
+}
+
+const SdlDrawing::Image* SdlDrawing::FindImage(ImageHandle image) const {
+  if (image < 0 || image >= kMaxImages) return nullptr;
+  const Image& found = images_[static_cast<std::size_t>(image)];
+  return found.Texture != nullptr ? &found : nullptr;
+}
+
+void SdlDrawing::CopyImage(const Image& image, const SDL_Rect& source, const SDL_Rect& target,
+                           bool transparent) {
+  SDL_SetTextureBlendMode(image.Texture, transparent ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(image.Texture, brightness_[0], brightness_[1], brightness_[2]);
+  SDL_RenderCopy(renderer_, image.Texture, &source, &target);
+}
+
+void SdlDrawing::DrawImage(int x, int y, ImageHandle image, bool transparent) {
+  const Image* found = FindImage(image);
+  if (renderer_ == nullptr || found == nullptr) return;
+  CopyImage(*found, SDL_Rect{0, 0, found->Width, found->Height}, SDL_Rect{x, y, found->Width, found->Height},
+            transparent);
+}
+
+void SdlDrawing::DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, ImageHandle image,
+                               bool transparent) {
+  const Image* found = FindImage(image);
+  if (renderer_ == nullptr || found == nullptr) return;
+  // Clip the source to the image and move the target with it: SDL would stretch a clipped
+  // source over the whole target instead.
+  if (srcX < 0) {
+    x -= srcX;
+    width += srcX;
+    srcX = 0;
+  }
+  if (srcY < 0) {
+    y -= srcY;
+    height += srcY;
+    srcY = 0;
+  }
+  width = std::min(width, found->Width - srcX);
+  height = std::min(height, found->Height - srcY);
+  if (width <= 0 || height <= 0) return;
+  CopyImage(*found, SDL_Rect{srcX, srcY, width, height}, SDL_Rect{x, y, width, height}, transparent);
+}
+
+void SdlDrawing::SetDrawBrightness(int red, int green, int blue) {
+  brightness_[0] = ClampChannel(red);
+  brightness_[1] = ClampChannel(green);
+  brightness_[2] = ClampChannel(blue);
+}
+
+SDL_Texture* SdlDrawing::RenderText(const char* text, Color color, int* width, int* height) {
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font_, text, ToSdlColor(color));
+  if (surface == nullptr) return nullptr;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+  *width = surface->w;
+  *height = surface->h;
+  SDL_FreeSurface(surface);
+  if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return texture;
+}
+
+const SdlDrawing::CachedText* SdlDrawing::CachedTextFor(const char* text, Color color) {
+  ++textUseClock_;
+  CachedText* oldest = &texts_[0];
+  for (CachedText& entry : texts_) {
+    if (entry.Texture != nullptr && entry.TextColor == color && std::strcmp(entry.Text, text) == 0) {
+      entry.LastUse = textUseClock_;
+      return &entry;
+    }
+    if (entry.LastUse < oldest->LastUse) oldest = &entry;
+  }
+  // The least recently drawn text makes room; an unused entry has LastUse 0 and goes first.
+  int width = 0;
+  int height = 0;
+  SDL_Texture* texture = RenderText(text, color, &width, &height);
+  if (texture == nullptr) return nullptr;
+  if (oldest->Texture != nullptr) SDL_DestroyTexture(oldest->Texture);
+  std::memcpy(oldest->Text, text, std::strlen(text) + 1);
+  oldest->TextColor = color;
+  oldest->Texture = texture;
+  oldest->Width = width;
+  oldest->Height = height;
+  oldest->LastUse = textUseClock_;
+  return oldest;
+}
+
+void SdlDrawing::DrawText(int x, int y, Color color, const char* text) {
+  if (renderer_ == nullptr || font_ == nullptr || text == nullptr || text[0] == '\0') return;
+  if (std::strlen(text) <= kMaxCachedTextLength) {
+    const CachedText* cached = CachedTextFor(text, color);
+    if (cached == nullptr) return;
+    const SDL_Rect target{x, y, cached->Width, cached->Height};
+    SDL_RenderCopy(renderer_, cached->Texture, nullptr, &target);
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  SDL_Texture* texture = RenderText(text, color, &width, &height);
+  if (texture == nullptr) return;
+  const SDL_Rect target{x, y, width, height};
+  SDL_RenderCopy(renderer_, texture, nullptr, &target);
+  SDL_DestroyTexture(texture);
+}
+
+}  // namespace zorvel

@@ -1,0 +1,101 @@
+// The Canvas operations on an SDL renderer, shared by the main window and the offscreen picture.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/canvas.h"
+
+namespace zorvel {
+
+class SdlDrawing {
+ public:
+  static constexpr int kMaxImages = 64;
+  static constexpr int kTextCacheSize = 64;
+  static constexpr int kMaxCachedTextLength = 63;  // longer texts are rendered on every draw
+  static constexpr int kFontPixelSize = 16;
+  static constexpr int kMaxImageSide = 8192;  // refuses absurd PNG headers before allocating
+
+  SdlDrawing() = default;
+  SdlDrawing(const SdlDrawing&) = delete;
+  SdlDrawing& operator=(const SdlDrawing&) = delete;
+  ~SdlDrawing() { Close(); }
+
+  // Draws with `renderer` (not owned) from now on. Text needs a font that fontconfig finds for
+  // "sans"; without one, texts draw nothing and a line goes to stderr.
+  void Open(SDL_Renderer* renderer);
+  // Releases the images, the cached texts and the font; the renderer is left to its owner.
+  void Close();
+
+  int Clear();
+  ImageHandle LoadImage(const char* path);
+  static Color ColorFromRgb(int red, int green, int blue);
+  void DrawBox(int left, int top, int right, int bottom, Color color, bool filled);
+  void DrawImage(int x, int y, ImageHandle image, bool transparent);
+  void DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, ImageHandle image,
+                     bool transparent);
+  void SetDrawBrightness(int red, int green, int blue);
+  void DrawText(int x, int y, Color color, const char* text);
+
+ private:
+  struct Image {
+    SDL_Texture* Texture = nullptr;
+    int Width = 0;
+    int Height = 0;
+  };
+  struct CachedText {
+    char Text[kMaxCachedTextLength + 1] = {};
+    Color TextColor = 0;
+    SDL_Texture* Texture = nullptr;
+    int Width = 0;
+    int Height = 0;
+    std::uint64_t LastUse = 0;
+  };
+
+  const Image* FindImage(ImageHandle image) const;
+  void CopyImage(const Image& image, const SDL_Rect& source, const SDL_Rect& target, bool transparent);
+  SDL_Texture* RenderText(const char* text, Color color, int* width, int* height);
+  const CachedText* CachedTextFor(const char* text, Color color);
+
+  SDL_Renderer* renderer_ = nullptr;
+  TTF_Font* font_ = nullptr;
+  bool ttfStarted_ = false;
+  std::array<Image, kMaxImages> images_{};
+  std::array<CachedText, kTextCacheSize> texts_{};
+  std::uint64_t textUseClock_ = 0;
+  std::uint8_t brightness_[3] = {255, 255, 255};
+};
+
+// Implements the Canvas part of a platform interface with an SdlDrawing.
+template <class Interface>
+class SdlCanvasOf : public Interface {
+ public:
+  ImageHandle LoadImage(const char* path) override { return drawing_.LoadImage(path); }
+  Color ColorFromRgb(int red, int green, int blue) override {
+    return SdlDrawing::ColorFromRgb(red, green, blue);
+  }
+  void DrawBox(int left, int top, int right, int bottom, Color color, bool filled) override {
+    drawing_.DrawBox(left, top, right, bottom, color, filled);
+  }
+  void DrawImage(int x, int y, ImageHandle image, bool transparent) override {
+    drawing_.DrawImage(x, y, image, transparent);
+  }
+  void DrawImagePart(int x, int y, int srcX, int srcY, int width, int height, ImageHandle image,
+                     bool transparent) override {
+    drawing_.DrawImagePart(x, y, srcX, srcY, width, height, image, transparent);
+  }
+  void SetDrawBrightness(int red, int green, int blue) override {
+    drawing_.SetDrawBrightness(red, green, blue);
+  }
+  void DrawText(int x, int y, Color color, const char* text) override {
+    drawing_.DrawText(x, y, color, text);
+  }
+
+ protected:
+  SdlDrawing drawing_;
+};
+
+}  // namespace zorvel
