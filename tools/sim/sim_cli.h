@@ -1,0 +1,12 @@
+// The zorvel-sim command line: parsing, checking and running the play and eval subcommands.
+#pragma once
+
+#include <ostream>
+
+namespace zorvel::sim {
+
+// Exit codes: 0 done, 1 a failure while running (e.g. the trace could not be written),
+// 2 bad input (one line on `err`, and nothing written).
+int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace zorvel::sim

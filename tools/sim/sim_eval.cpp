@@ -1,0 +1,105 @@
+#include "tools/sim/sim_eval.h"
+
+#include <nlohmann/json.hpp>
+
+#include "field/movement.h"
+#include "flow/game.h"
+
+namespace zorvel::sim {
+
+EvalResult Evaluate(const EvalConfig& config) {
+  Game game{};
+  game.Field = config.Board;
+  game.Piece = ActivePiece{config.Kind, 1, kSpawnColumn, SpawnRow(config.Kind)};
+  game.Queue.Slots[1] = config.Next;
+  game.Queue.Slots[2] = config.AfterNext;
+  game.InForce.LookAhead = config.LookAhead;
+
+  EvalResult result{};
+  result.Kind = config.Kind;
+  result.Placements = PlacementTable(config.Kind);
+  result.Decision = DecidePlacement(game);
+
+  const Placement& chosen = result.Placements.Items[result.Decision.Chosen - 1];
+  game.Piece.Rotation = chosen.Rotation;
+  game.Piece.Column = chosen.Column;
+  game.Piece.Row = StartRow(config.Kind, chosen.Rotation);
+  // A start position over occupied cells stays where it is, as the driver leaves it.
+  if (!PieceCollides(game, chosen.Column, game.Piece.Row, chosen.Rotation)) DropPiece(game);
+  result.Row = game.Piece.Row;
+  result.After = config.Board;
+  for (const CellOffset& cell : ShapeCells(config.Kind, chosen.Rotation).Cells)
+    result.After.Cells[chosen.Column + cell.Dc][result.Row + cell.Dr] = config.Kind;
+  return result;
+}
+
+std::string EvalJson(const EvalResult& result) {
+  using Json = nlohmann::ordered_json;
+  Json placements = Json::array();
+  for (std::int32_t n = 1; n <= result.Placements.Count; ++n) {
+    const Placement& p = result.Placements.Items[n - 1];
+    placements.push_back(
+        Json{{"n", n}, {"rotation", p.Rotation}, {"column", p.Column}, {"score", result.Decision.Scores[n]}});
+  }
+  const std::int32_t n = result.Decision.Chosen;
+  const Placement& chosen = result.Placements.Items[n - 1];
+  const Json out{
+      {"placements", placements},
+      {"choice",
+       Json{{"n", n}, {"rotation", chosen.Rotation}, {"column", chosen.Column}, {"row", result.Row}}}};
+  return out.dump() + "\n";
+}
+
+namespace {
+
+char CellChar(std::int32_t code) {
+  if (code == kEmptyCell) return '.';
+  if (code >= 1 && code <= 7) return PieceLetter(code);
+  if (code == kGreyCell) return '#';
+  return '?';
+}
+
+}  // namespace
+
+std::string EvalText(const EvalResult& result, const EvalConfig& config) {
+  std::string out = "piece ";
+  out += PieceLetter(config.Kind);
+  out += ", next ";
+  out += PieceLetter(config.Next);
+  if (config.AfterNext != 0) {
+    out += ',';
+    out += PieceLetter(config.AfterNext);
+  }
+  out += ", look-ahead " + std::to_string(config.LookAhead) + "\n\n  n  rotation  column   score\n";
+  char line[96];
+  for (std::int32_t n = 1; n <= result.Placements.Count; ++n) {
+    const Placement& p = result.Placements.Items[n - 1];
+    std::snprintf(line, sizeof line, "%3d  %8d  %6d  %6d%s\n", n, p.Rotation, p.Column,
+                  result.Decision.Scores[n], n == result.Decision.Chosen ? "  <- chosen" : "");
+    out += line;
+  }
+  const Placement& chosen = result.Placements.Items[result.Decision.Chosen - 1];
+  std::snprintf(line, sizeof line, "\nchoice: placement %d, rotation %d, column %d, resting row %d\n\n",
+                result.Decision.Chosen, chosen.Rotation, chosen.Column, result.Row);
+  out += line;
+
+  // The chosen piece in lower case over the board: upper-case letters are locked blocks, # grey.
+  bool piece[kGridColumns][kGridRows] = {};
+  for (const CellOffset& cell : ShapeCells(config.Kind, chosen.Rotation).Cells) {
+    const std::int32_t c = chosen.Column + cell.Dc;
+    const std::int32_t r = result.Row + cell.Dr;
+    if (c >= 1 && c <= kColumns && r >= 1 && r <= kRows) piece[c][r] = true;
+  }
+  const char lower = static_cast<char>(PieceLetter(config.Kind) - 'A' + 'a');
+  for (std::int32_t r = kRows; r >= 1; --r) {
+    std::snprintf(line, sizeof line, "%2d |", r);
+    out += line;
+    for (std::int32_t c = 1; c <= kColumns; ++c)
+      out += piece[c][r] ? lower : CellChar(config.Board.Cells[c][r]);
+    out += "|\n";
+  }
+  out += "   +----------+\n";
+  return out;
+}
+
+}  // namespace zorvel::sim

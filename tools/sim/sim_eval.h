@@ -1,0 +1,38 @@
+// zorvel-sim eval: every placement of one piece on a given board, and the AI's choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ai/ai_driver.h"
+#include "ai/placement_search.h"
+#include "field/playfield.h"
+
+namespace zorvel::sim {
+
+struct EvalConfig {
+  Playfield Board{};
+  std::int32_t Kind = 0;
+  std::int32_t Next = 0;
+  std::int32_t AfterNext = 0;  // 0 when not given
+  std::int32_t LookAhead = 1;
+};
+
+struct EvalResult {
+  std::int32_t Kind;
+  PlacementList Placements;  // enumeration order; Items[n - 1] is placement n
+  AiDecision Decision;       // Scores[n] and the chosen placement number
+  std::int32_t Row;          // where the drop leaves the chosen piece
+  Playfield After;           // the board with the chosen piece at rest (its own kind code)
+};
+
+// Kind and Next must be kinds 1..7; AfterNext a kind or 0.
+EvalResult Evaluate(const EvalConfig& config);
+
+// {"placements":[{"n":..,"rotation":..,"column":..,"score":..},...],"choice":{"n":..,"rotation":..,"column":..,"row":..}}
+std::string EvalJson(const EvalResult& result);
+
+// The scores as a table and the board drawn with the chosen placement.
+std::string EvalText(const EvalResult& result, const EvalConfig& config);
+
+}  // namespace zorvel::sim
