@@ -70,7 +70,6 @@ GtkWidget* NewChooser(GtkWindow* owner, const char* title, GtkFileChooserAction 
   GtkWidget* dialog = gtk_file_chooser_dialog_new(title, owner, action, "_Cancel", GTK_RESPONSE_CANCEL,
                                                   accept, GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -123,10 +122,16 @@ void Notify(GtkWidget* owner, const std::string& text) {
 }
 
 bool AskReplace(GtkWidget* owner, const std::string& file) {
-  const std::string name = DisplayName(SplitFolderAndName(file).Name);
+  const FolderAndName parts = SplitFolderAndName(file);
+  const std::string name = DisplayName(parts.Name);
+  const std::string folderName = SplitFolderAndName(parts.Folder).Name;
+  const std::string folder = DisplayName(folderName.empty() ? parts.Folder : folderName);
   GtkWidget* box =
       gtk_message_dialog_new(GTK_WINDOW(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                             "A file named “%s” already exists. Replace it?", name.c_str());
+                             "A file named “%s” already exists.  Do you want to replace it?", name.c_str());
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(box), "The file already exists in “%s”.  Replacing it will overwrite its contents.",
+      folder.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
                          nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
