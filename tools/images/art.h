@@ -1,0 +1,54 @@
+// The game's four pictures, drawn pixel by pixel, and PNG reading and writing for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorvel::images {
+
+struct Rgba {
+  std::uint8_t R;
+  std::uint8_t G;
+  std::uint8_t B;
+  std::uint8_t A;
+  bool operator==(const Rgba&) const = default;
+};
+static_assert(sizeof(Rgba) == 4, "pixels are handed to libpng as packed RGBA bytes");
+
+struct Picture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<Rgba> Pixels;  // row by row from the top
+
+  Picture() = default;
+  Picture(int width, int height) : Width(width), Height(height), Pixels(std::size_t(width) * height) {}
+  Rgba& At(int x, int y) { return Pixels[std::size_t(y) * Width + x]; }
+  const Rgba& At(int x, int y) const { return Pixels[std::size_t(y) * Width + x]; }
+};
+
+Picture MakeBlockSheet();  // block.png: 80 x 40, tiles 1..7 for the kinds, 8 grey
+Picture MakePlayWall();    // wall.png: 220 x 420, frame around the 200 x 400 cell area
+Picture MakeEditWall();    // wall2.png: same geometry, the editor's look
+Picture MakeToolImage();   // e.png: 60 x 20, eraser tile and "CLEAR" button
+
+struct NamedPicture {
+  const char* FileName;
+  Picture (*Make)();
+};
+
+inline constexpr NamedPicture kPictures[] = {
+    {"block.png", MakeBlockSheet},
+    {"wall.png", MakePlayWall},
+    {"wall2.png", MakeEditWall},
+    {"e.png", MakeToolImage},
+};
+
+// A mock play screen from the sheet and the wall, for looking at the pictures together.
+Picture MakePlayPreview(const Picture& sheet, const Picture& wall);
+
+// Both give false on failure, with `error` telling why.
+bool WritePng(const std::string& path, const Picture& picture, std::string& error);
+bool ReadPng(const std::string& path, Picture& picture, std::string& error);
+
+}  // namespace zorvel::images
