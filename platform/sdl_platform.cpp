@@ -71,13 +71,11 @@ class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
 };
 
 bool SdlWindowPlatform::StartVideo() {
-  // X11 for both toolkits in one process; SDL_VIDEODRIVER in the environment still wins.
+  // X11 for both toolkits in one process; SDL_VIDEODRIVER in the environment still wins. No
+  // fallback: SDL's next choices without a display are windows nobody can see.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  const std::string x11Error = SDL_GetError();
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  std::fprintf(stderr, "zorvel: cannot start SDL video: %s\n", x11Error.c_str());
+  std::fprintf(stderr, "zorvel: cannot start SDL video: %s\n", SDL_GetError());
   return false;
 }
 
