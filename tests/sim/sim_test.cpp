@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "field/playfield.h"
+#include "tests/support/alloc_counter.h"
+#include "tools/sim/sim_cli.h"
+#include "tools/sim/sim_play.h"
+
+namespace zorvel::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct SimRun {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+SimRun Sim(std::vector<std::string> args) {
+  args.insert(args.begin(), "zorvel-sim");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = SimMain(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<Json> ReadLines(const fs::path& path) {
+  std::vector<Json> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+  return lines;
+}
+
+class SimFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zorvel-sim-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  void Put(const char* name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+  fs::path dir_;
+};
+
+using Trace = SimFiles;
+
+TEST_F(Trace, SameSeedGivesTheSameTraceOnAnyThreadCount) {
+  const std::vector<std::string> common{"play",         "--seed", "42",        "--games", "5",
+                                        "--max-pieces", "60",     "--garbage", "10"};
+  std::string first;
+  for (const char* threads : {"1", "2", "3"}) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--threads", threads, "--trace", Path("t.jsonl")});
+    const SimRun run = Sim(args);
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const std::string trace = Slurp(Path("t.jsonl"));
+    if (first.empty()) {
+      first = trace;
+    } else {
+      EXPECT_EQ(trace, first) << threads << " threads";
+    }
+  }
+  ASSERT_EQ(Sim({"play", "--seed", "43", "--games", "5", "--max-pieces", "60", "--garbage", "10", "--trace",
+                 Path("u.jsonl")})
+                .Code,
+            0);
+  EXPECT_NE(Slurp(Path("u.jsonl")), first);  // the seed matters
+}
+
+// Checks every line of a trace against the rules the records must obey.
+TEST_F(Trace, LinesFollowTheGame) {
+  Put("start.zvl", "8,8,8,8,8,8,8,8,0,0\n8,0,0,0,0,0,0,0,0,8\n");
+  const SimRun run = Sim({"play", "--seed", "3", "--games", "3", "--max-pieces", "120", "--garbage", "5",
+                          "--map", Path("start.zvl"), "--threads", "2", "--trace", Path("t.jsonl")});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const std::vector<Json> lines = ReadLines(Path("t.jsonl"));
+
+  std::int32_t game = 1;
+  std::int32_t piece = 0;
+  std::int32_t lines1to4[5] = {};
+  std::int32_t garbageRows = 0;
+  const Json* previous = nullptr;
+  for (const Json& line : lines) {
+    ASSERT_EQ(line["game"], game);
+    if (line.contains("end")) {
+      const bool topOut = line["end"] == "topout";
+      EXPECT_EQ(line["pieces"], topOut ? piece + 1 : piece) << "game " << game;  // a failed spawn counts
+      if (!topOut) {
+        EXPECT_EQ(line["pieces"], 120);
+      }
+      EXPECT_EQ(line["clears"], Json({lines1to4[1], lines1to4[2], lines1to4[3], lines1to4[4]}));
+      ++game;
+      piece = 0;
+      for (std::int32_t& n : lines1to4) n = 0;
+      previous = nullptr;
+      continue;
+    }
+    ASSERT_EQ(line["piece"], ++piece);
+    const std::int32_t cleared = line["cleared"];
+    ASSERT_TRUE(cleared >= 0 && cleared <= 4);
+    if (cleared > 0) ++lines1to4[cleared];
+
+    const Json& board = line["board"];
+    ASSERT_EQ(board.size(), 20u);
+    for (const Json& row : board) {
+      ASSERT_EQ(row.size(), 10u);
+      for (const Json& cell : row) EXPECT_TRUE(cell >= 0 && cell <= 8) << cell;  // nothing left highlighted
+    }
+    const bool garbageDue = piece % 5 == 0;
+    ASSERT_EQ(!line["garbage"].is_null(), garbageDue) << "piece " << piece;
+    if (garbageDue) {
+      ++garbageRows;
+      const std::int32_t gap = line["garbage"];
+      for (std::int32_t c = 1; c <= 10; ++c) EXPECT_EQ(board[0][c - 1], c == gap ? 0 : 8) << "gap " << gap;
+    }
+    const std::int32_t kind = PieceKindFromLetter(line["kind"].get<std::string>()[0]);
+    if (previous != nullptr) {
+      // The queue moves on by one piece.
+      EXPECT_EQ((*previous)["next"][0], line["kind"]);
+      // Without a clear or garbage, the board is the previous one plus this piece where it rests.
+      if (cleared == 0 && !garbageDue) {
+        Json expected = (*previous)["board"];
+        for (const CellOffset& cell : ShapeCells(kind, line["rotation"]).Cells) {
+          const std::int32_t c = line["column"].get<std::int32_t>() + cell.Dc;
+          const std::int32_t r = line["row"].get<std::int32_t>() + cell.Dr;
+          ASSERT_EQ(expected[r - 1][c - 1], 0);
+          expected[r - 1][c - 1] = kind;
+        }
+        EXPECT_EQ(board, expected) << "game " << game << " piece " << piece;
+      }
+    } else {
+      EXPECT_EQ(board[0][0], 8) << "the starting layout is in the first board";
+    }
+    previous = &line;
+  }
+  EXPECT_EQ(game, 4);
+  EXPECT_GT(garbageRows, 0);
+}
+
+TEST(PlayGame, AllocatesNothingWhilePlaying) {
+  PlayConfig config;
+  config.MaxPieces = 40;
+  config.Garbage = 5;
+  std::int32_t pieces = 0;
+  const std::uint64_t before = zorvel::testing::AllocationCount();
+  const GameResult result = PlayGame(
+      config, 1, [](void* count, const PieceRecord&) { ++*static_cast<std::int32_t*>(count); }, &pieces);
+  EXPECT_EQ(zorvel::testing::AllocationCount(), before);
+  EXPECT_EQ(pieces, result.Pieces - (result.End == GameEnd::TopOut ? 1 : 0));
+}
+
+TEST(SimSummary, JsonTotalsAddUp) {
+  const SimRun run = Sim({"play", "--seed", "5", "--games", "2", "--max-pieces", "50", "--json"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const Json summary = Json::parse(run.Out);
+  ASSERT_EQ(summary["results"].size(), 2u);
+  std::int64_t pieces = 0;
+  for (const Json& game : summary["results"]) {
+    pieces += game["pieces"].get<std::int64_t>();
+    const Json& c = game["clears"];
+    EXPECT_EQ(game["lines"],
+              c[0].get<int>() + 2 * c[1].get<int>() + 3 * c[2].get<int>() + 4 * c[3].get<int>());
+  }
+  EXPECT_EQ(summary["total"]["pieces"], pieces);
+}
+
+struct EvalCase {
+  const char* piece;
+  const char* next;
+  const char* lookAhead;
+  std::int32_t rotation1Score;  // every rotation 1 placement scores this
+  std::int32_t rotation1Count;
+  Json choice;
+};
+
+TEST_F(SimFiles, EvalOnTheEmptyBoard) {
+  Put("empty.txt", "");
+  const EvalCase cases[] = {
+      {"I", "O", "1", 159, 7, {{"n", 1}, {"rotation", 1}, {"column", 1}, {"row", 2}}},
+      {"O", "O", "1", 159, 9, {{"n", 1}, {"rotation", 1}, {"column", 0}, {"row", 2}}},
+      {"I", "O,O", "2", 158, 7, {{"n", 1}, {"rotation", 1}, {"column", 1}, {"row", 2}}},
+      {"T", "I", "1", 159, 8, {{"n", 1}, {"rotation", 1}, {"column", 1}, {"row", 2}}},
+  };
+  for (const EvalCase& c : cases) {
+    const SimRun run = Sim({"eval", "--board", Path("empty.txt"), "--piece", c.piece, "--next", c.next,
+                            "--lookahead", c.lookAhead, "--json"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const Json result = Json::parse(run.Out);
+    std::int32_t rotation1 = 0;
+    for (const Json& p : result["placements"]) {
+      if (p["rotation"] != 1) continue;
+      ++rotation1;
+      EXPECT_EQ(p["score"], c.rotation1Score) << c.piece << " n " << p["n"];
+    }
+    EXPECT_EQ(rotation1, c.rotation1Count) << c.piece;
+    EXPECT_EQ(result["choice"], c.choice) << c.piece;
+  }
+}
+
+TEST_F(SimFiles, EvalShowsCollidingPlacementsAndRestsOnTheBoard) {
+  // Column 1 is filled to row 20: every placement touching it collides at its start.
+  std::string board;
+  for (int r = 1; r <= 20; ++r) board += r <= 2 ? "8,8,8,8,0,8,8,8,8,8\n" : "8\n";
+  Put("board.txt", board);
+  const SimRun run = Sim({"eval", "--board", Path("board.txt"), "--piece", "I", "--next", "O", "--json"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const Json result = Json::parse(run.Out);
+  ASSERT_EQ(result["placements"].size(), 17u);
+  EXPECT_EQ(result["placements"][0]["score"], 100000);  // rotation 1, column 1
+  EXPECT_EQ(result["choice"],
+            Json({{"n", 12}, {"rotation", 2}, {"column", 3}, {"row", 4}}));  // fills column 5
+
+  const SimRun text = Sim({"eval", "--board", Path("board.txt"), "--piece", "I", "--next", "O"});
+  ASSERT_EQ(text.Code, 0);
+  EXPECT_NE(text.Out.find(" 1 |####i#####|"), std::string::npos) << text.Out;
+}
+
+TEST_F(SimFiles, BadInputIsOneLineExitTwoAndWritesNothing) {
+  Put("board.txt", "");
+  const std::string trace = Path("trace.jsonl");
+  const std::string board = Path("board.txt");
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {"fly"},
+      {"play", "--bogus", "--trace", trace},
+      {"play", "--garbage", "7", "--trace", trace},
+      {"play", "--garbage", "60", "--trace", trace},
+      {"play", "--garbage", "0", "--trace", trace},
+      {"play", "--lookahead", "3", "--trace", trace},
+      {"play", "--games", "0", "--trace", trace},
+      {"play", "--games", "x", "--trace", trace},
+      {"play", "--max-pieces", "-1", "--trace", trace},
+      {"play", "--map", Path("missing.zvl"), "--trace", trace},
+      {"play", "--map", dir_.string(), "--trace", trace},
+      {"eval", "--board", board, "--piece", "X", "--next", "I"},
+      {"eval", "--board", board, "--piece", "TT", "--next", "I"},
+      {"eval", "--board", board, "--piece", "T", "--next", "I,Q"},
+      {"eval", "--board", board, "--piece", "T", "--next", ""},
+      {"eval", "--board", board, "--piece", "T", "--next", "I", "--lookahead", "2"},
+      {"eval", "--board", Path("missing.txt"), "--piece", "T", "--next", "I"},
+      {"eval", "--piece", "T", "--next", "I"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    const SimRun run = Sim(args);
+    EXPECT_EQ(run.Code, 2) << shown;
+    EXPECT_TRUE(run.Out.empty()) << shown;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << shown << ": " << run.Err;
+    EXPECT_EQ(run.Err.rfind("zorvel-sim: ", 0), 0u) << run.Err;
+    EXPECT_FALSE(fs::exists(trace)) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace zorvel::sim
