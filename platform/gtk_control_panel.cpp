@@ -92,6 +92,8 @@ void ProposeName(GtkFileChooser* chooser, const std::string& path, bool saving) 
   g_free(absolute);
   if (IsRegularFile(full)) {
     gtk_file_chooser_set_filename(chooser, full.c_str());
+  } else if (g_file_test(full.c_str(), G_FILE_TEST_IS_DIR)) {
+    gtk_file_chooser_set_current_folder(chooser, full.c_str());
   } else {
     const FolderAndName parts = SplitFolderAndName(full);
     const bool folderExists = g_file_test(parts.Folder.c_str(), G_FILE_TEST_IS_DIR);
