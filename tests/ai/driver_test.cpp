@@ -1,0 +1,134 @@
+// The driver's choice and move, and the search's promise to allocate nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ai/ai_driver.h"
+#include "ai/placement_search.h"
+#include "tests/ai/ai_test_support.h"
+#include "tests/ai/board_generator.h"
+#include "tests/ai/reference_ai.h"
+#include "tests/support/alloc_counter.h"
+
+namespace zorvel {
+namespace {
+
+using testing::Board;
+using testing::Position;
+
+struct Cell {
+  std::int32_t C, R;
+};
+
+struct ChoiceCase {
+  const char* Name;
+  std::int32_t Kind, Next;
+  std::int32_t Rotation, Column, RestRow;
+  Cell Cells[4];
+};
+
+TEST(AiPlacePiece, ChoicesOnAnEmptyBoard) {
+  const ChoiceCase cases[] = {
+      {"O then O: placement 1", kO, kO, 1, 0, 2, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+      {"T then I: flat side down at the left", kT, kI, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}, {2, 2}}},
+      {"I then O: flat in row 1 at the left", kI, kO, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Game game = Position(Playfield{}, c.Kind, c.Next, kS, 1);
+    const AiDecision decision = DecidePlacement(game);
+    EXPECT_EQ(decision.Scores[decision.Chosen], 159);
+    AiPlacePiece(game);
+    EXPECT_EQ(game.Piece.Kind, c.Kind);
+    EXPECT_EQ(game.Piece.Rotation, c.Rotation);
+    EXPECT_EQ(game.Piece.Column, c.Column);
+    EXPECT_EQ(game.Piece.Row, c.RestRow);
+    EXPECT_EQ(game.PieceLanded, 1);
+    Playfield expected{};
+    for (const Cell& cell : c.Cells) expected.Cells[cell.C][cell.R] = c.Kind + kHighlight;
+    EXPECT_EQ(std::memcmp(&game.Field, &expected, sizeof expected), 0);
+  }
+}
+
+TEST(DecidePlacement, OThenOTiesNineWaysAndTakesTheFirst) {
+  const AiDecision decision = DecidePlacement(Position(Playfield{}, kO, kO, kS, 1));
+  ASSERT_EQ(decision.Count, 9);
+  for (std::int32_t i = 1; i <= 9; ++i) EXPECT_EQ(decision.Scores[i], 159) << i;
+  EXPECT_EQ(decision.Chosen, 1);
+}
+
+TEST(DecidePlacement, IThenOTiesSevenWaysAheadOfRotation2) {
+  const AiDecision decision = DecidePlacement(Position(Playfield{}, kI, kO, kS, 1));
+  ASSERT_EQ(decision.Count, 17);
+  for (std::int32_t i = 1; i <= 7; ++i) EXPECT_EQ(decision.Scores[i], 159) << i;
+  EXPECT_EQ(decision.Chosen, 1);
+}
+
+// Checkerboard holes in all columns but 1, 5 and 6 weigh so much that every fitting placement of
+// an I scores above CollisionScore, while a lone block at (1, 17) makes the vertical I in column 1
+// overlap at its start: it scores exactly CollisionScore, the lowest of all. No placement of the
+// next O ever overlaps (its cells start in rows 19 and 20), and no row can be completed.
+Playfield HopelessBoard() {
+  Playfield field = Board({{1, 1, 17, 17}});
+  for (std::int32_t c : {2, 3, 4, 7, 8, 9, 10}) {
+    for (std::int32_t r = 1; r <= 14; ++r) field.Cells[c][r] = (r + c) % 2 == 0 ? 0 : kGreyCell;
+  }
+  return field;
+}
+
+TEST(DecidePlacement, NeverChoosesAPlacementThatOverlapsAtItsStart) {
+  Game game = Position(HopelessBoard(), kI, kO, kS, 1);
+  const AiDecision decision = DecidePlacement(game);
+  const PlacementList& list = PlacementTable(kI);
+  const SearchBoard root = LoadSearchBoard(game.Field);
+  std::int32_t colliding = 0;
+  for (std::int32_t i = 1; i <= decision.Count; ++i) {
+    const Placement& p = list.Items[i - 1];
+    if (TrialCollides(root, TrialPiece{kI, p.Rotation, p.Column, StartRow(kI, p.Rotation)})) {
+      ++colliding;
+      EXPECT_EQ(decision.Scores[i], CollisionScore);
+    }
+  }
+  ASSERT_GT(colliding, 0);
+  const Placement& chosen = list.Items[decision.Chosen - 1];
+  EXPECT_FALSE(
+      TrialCollides(root, TrialPiece{kI, chosen.Rotation, chosen.Column, StartRow(kI, chosen.Rotation)}));
+  EXPECT_GT(decision.Scores[decision.Chosen], CollisionScore);
+  EXPECT_EQ(reference::DecidePlacement(game).Chosen, decision.Chosen);
+
+  const Playfield before = game.Field;
+  AiPlacePiece(game);
+  for (std::int32_t c = 1; c <= 10; ++c) {
+    for (std::int32_t r = 1; r <= 20; ++r) {
+      if (IsOccupied(before.Cells[c][r])) {
+        EXPECT_EQ(game.Field.Cells[c][r], before.Cells[c][r]);
+      }
+    }
+  }
+}
+
+TEST(AiPlacePiece, WithNoRoomAnywhereTheFieldIsLeftAlone) {
+  Game game = Position(Board({{1, 10, 1, 20, kGreyCell}}), kL, kO, kS, 2);
+  const Playfield before = game.Field;
+  const AiDecision decision = DecidePlacement(game);
+  EXPECT_EQ(decision.Chosen, 1);
+  AiPlacePiece(game);
+  EXPECT_EQ(game.PieceLanded, 1);
+  EXPECT_EQ(std::memcmp(&game.Field, &before, sizeof before), 0);
+}
+
+TEST(DecidePlacement, AllocatesNothing) {
+  for (std::int32_t lookAhead : {1, 2}) {
+    Game game = testing::GeneratePosition(7, lookAhead);
+    const std::uint64_t before = testing::AllocationCount();
+    const AiDecision decision = DecidePlacement(game);
+    const std::int32_t score = ScorePlacement(game, 1, 4);
+    AiPlacePiece(game);
+    EXPECT_EQ(testing::AllocationCount(), before) << lookAhead;
+    EXPECT_GT(decision.Count, 0);
+    (void)score;
+  }
+}
+
+}  // namespace
+}  // namespace zorvel

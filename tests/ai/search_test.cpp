@@ -1,0 +1,151 @@
+// Placement table, trial moves and placement scores.
+#include <gtest/gtest.h>
+
+#include "ai/placement_search.h"
+#include "tests/ai/ai_test_support.h"
+#include "tests/ai/reference_ai.h"
+
+namespace zorvel {
+namespace {
+
+using testing::Board;
+using testing::Position;
+
+TEST(PlacementTable, CountsAndStartCellsPerKind) {
+  const std::int32_t expected[8] = {0, 17, 34, 17, 34, 9, 17, 34};
+  for (std::int32_t kind = 0; kind <= 7; ++kind) {
+    SCOPED_TRACE(kind);
+    const PlacementList& list = PlacementTable(kind);
+    ASSERT_EQ(list.Count, expected[kind]);
+    const reference::PlacementList literal = reference::PlacementTable(kind);
+    ASSERT_EQ(literal.Count, list.Count);
+    for (std::int32_t i = 0; i < list.Count; ++i) {
+      const Placement& p = list.Items[i];
+      EXPECT_EQ(p.Rotation, literal.Items[i + 1].Rotation);
+      EXPECT_EQ(p.Column, literal.Items[i + 1].Column);
+      if (i > 0) {  // rotations ascending, columns left to right
+        const Placement& q = list.Items[i - 1];
+        EXPECT_TRUE(q.Rotation < p.Rotation || (q.Rotation == p.Rotation && q.Column + 1 == p.Column));
+      }
+      for (const CellOffset& cell : ShapeCells(kind, p.Rotation).Cells) {
+        const std::int32_t c = p.Column + cell.Dc;
+        const std::int32_t r = StartRow(kind, p.Rotation) + cell.Dr;
+        EXPECT_TRUE(c >= 1 && c <= 10 && r >= 17 && r <= 20) << "placement " << i + 1;
+      }
+    }
+  }
+  // T: 1..8 rotation 1, 9..17 rotation 2 from column 0, 18..25 rotation 3, 26..34 rotation 4.
+  const PlacementList& t = PlacementTable(kT);
+  EXPECT_EQ(t.Items[8].Rotation, 2);
+  EXPECT_EQ(t.Items[8].Column, 0);
+  EXPECT_EQ(t.Items[17].Rotation, 3);
+  EXPECT_EQ(t.Items[33].Rotation, 4);
+  EXPECT_EQ(t.Items[33].Column, 9);
+}
+
+// Start fit, drop and row removal must match the literal board, cell class by cell class.
+void ExpectSameBoard(const SearchBoard& fast, const reference::SearchBoard& literal) {
+  for (std::int32_t c = 1; c <= 10; ++c) {
+    for (std::int32_t r = 1; r <= 24; ++r) {
+      const std::int32_t code = literal.Cells[c][r];
+      EXPECT_EQ((fast.Occupied[c] >> (r - 1)) & 1u, IsOccupied(code) ? 1u : 0u) << c << "," << r;
+      EXPECT_EQ((fast.Empty[c] >> (r - 1)) & 1u, code == 0 ? 1u : 0u) << c << "," << r;
+    }
+  }
+}
+
+TEST(TrialRemoveRows, RowsAboveFallAndTheTopEmpties) {
+  // A stack up to row 20 with rows 1, 3 and 20 full and distinct codes in column 1.
+  Playfield field = Board({{1, 10, 1, 1}, {2, 10, 2, 2}, {1, 10, 3, 3}, {1, 9, 4, 19}, {1, 10, 20, 20}});
+  for (std::int32_t r = 4; r <= 19; ++r) field.Cells[1][r] = r % 2 == 0 ? 0 : 12;
+  SearchBoard fast = LoadSearchBoard(field);
+  reference::SearchBoard literal = reference::CopyPlayfield(field);
+  EXPECT_EQ(TrialRemoveRows(fast), 3);
+  EXPECT_EQ(reference::TrialRemoveRows(literal), 3);
+  ExpectSameBoard(fast, literal);
+  // Rows 2, 4 and 5 are now rows 1, 2 and 3; nothing of the old row 20 stays at the top.
+  EXPECT_EQ(literal.Cells[1][1], 0);
+  EXPECT_EQ(literal.Cells[1][2], 0);
+  EXPECT_EQ(literal.Cells[1][3], 12);
+  for (std::int32_t r = 18; r <= 24; ++r) EXPECT_EQ(literal.Cells[5][r], 0) << r;
+}
+
+TEST(TrialDrop, RestsOnTheFirstOccupiedCellBelowAndPassesOtherCodes) {
+  // Column 5 holds a block at row 3 under highlighted cells; column 6 a block at row 18 with a gap.
+  Playfield field = Board({{5, 5, 3, 3}, {5, 5, 4, 10, 13}, {7, 7, 18, 18}});
+  for (std::int32_t kind = 1; kind <= 7; ++kind) {
+    const PlacementList& list = PlacementTable(kind);
+    for (std::int32_t i = 0; i < list.Count; ++i) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " placement " << i + 1);
+      const Placement& p = list.Items[i];
+      SearchBoard fast = LoadSearchBoard(field);
+      reference::SearchBoard literal = reference::CopyPlayfield(field);
+      TrialPiece piece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
+      reference::TrialPiece literalPiece{kind, p.Rotation, p.Column, piece.Row};
+      ASSERT_EQ(TrialCollides(fast, piece), reference::TrialCollides(literal, literalPiece));
+      if (TrialCollides(fast, piece)) continue;
+      TrialDrop(fast, piece);
+      reference::TrialDrop(literal, literalPiece);
+      EXPECT_EQ(piece.Row, literalPiece.Row);
+      ExpectSameBoard(fast, literal);
+    }
+  }
+}
+
+struct ScoreCase {
+  const char* Name;
+  Playfield Field;
+  std::int32_t Kind, Next, AfterNext, LookAhead;
+  bool LastOfBag;
+  std::int32_t Rotation, Column;
+  std::int32_t Expected;
+};
+
+// Rows 1..4 full but column 10, for clears of four rows by a vertical I.
+const Playfield kFourRowWell = Board({{1, 9, 1, 4}});
+// Three full rows and a fourth short of columns 7..10, for a four-row clear by a flat I.
+const Playfield kThreeFullRows = Board({{1, 10, 1, 3}, {1, 6, 4, 4}});
+
+TEST(ScorePlacement, WorkedScores) {
+  const Playfield empty{};
+  const ScoreCase cases[] = {
+      {"I then O, look-ahead 1, rotation 1", empty, kI, kO, kT, 1, false, 1, 1, 159},
+      {"I then O, look-ahead 1, rotation 1 far right", empty, kI, kO, kT, 1, false, 1, 7, 159},
+      {"I then O then O, look-ahead 2", empty, kI, kO, kO, 2, false, 1, 4, 158},
+      {"the same with O in slot 8 at the end of the bag", empty, kI, kO, kO, 2, true, 1, 4, 158},
+      {"start overlaps a block", Board({{5, 5, 20, 20}}), kT, kO, kO, 1, false, 1, 4, CollisionScore},
+      {"four rows in rotation 2", kFourRowWell, kI, kO, kO, 1, false, 2, 8, -500001},
+      {"four rows in rotation 2, look-ahead 2", kFourRowWell, kI, kS, kZ, 2, false, 2, 8, -500001},
+      {"four rows in rotation 1", kThreeFullRows, kI, kO, kO, 1, false, 1, 7, -500002},
+      {"next piece's four rows, current parity 1", kFourRowWell, kO, kI, kT, 2, false, 1, 0, -1 - 500002},
+      {"next piece's four rows, current parity 0", kFourRowWell, kT, kI, kO, 2, false, 2, 0, 0 - 500001},
+  };
+  for (const ScoreCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Game game = Position(c.Field, c.Kind, c.Next, c.AfterNext, c.LookAhead, c.LastOfBag);
+    EXPECT_EQ(ScorePlacement(game, c.Rotation, c.Column), c.Expected);
+    EXPECT_EQ(reference::ScorePlacement(game, c.Rotation, c.Column), c.Expected);
+  }
+}
+
+TEST(ScorePlacement, VerticalIOnEmptyBoardScoresBetween320And350) {
+  const Game game = Position(Playfield{}, kI, kO, kT, 1);
+  for (std::int32_t column = -1; column <= 8; ++column) {
+    const std::int32_t score = ScorePlacement(game, 2, column);
+    EXPECT_GE(score, 320) << column;
+    EXPECT_LE(score, 350) << column;
+  }
+}
+
+TEST(ScorePlacement, SlotEightIsTheKindAfterNextOnlyAtTheEndOfABag) {
+  // An uneven board where the kind after next changes the score.
+  const Playfield field = Board({{1, 3, 1, 5}, {6, 8, 1, 2}, {10, 10, 1, 6}});
+  const std::int32_t withSlot2 = ScorePlacement(Position(field, kT, kS, kI, 2), 1, 3);
+  const std::int32_t withSlot8 = ScorePlacement(Position(field, kT, kS, kI, 2, true), 1, 3);
+  const std::int32_t withZ = ScorePlacement(Position(field, kT, kS, kZ, 2), 1, 3);
+  EXPECT_EQ(withSlot2, withSlot8);
+  EXPECT_NE(withSlot2, withZ);
+}
+
+}  // namespace
+}  // namespace zorvel
