@@ -226,10 +226,12 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
   PlayArgs play;
   CLI::App* playCommand = app.add_subcommand(
-      "play",
-      "Play games on the real game rules at fall interval 1 and print a summary. Game g uses a seed derived "
-      "from --seed and g; the same seed gives the same games and trace on any thread count.");
-  playCommand->add_option("--seed", play.Seed, "Seed of the run")->capture_default_str();
+      "play", "Play games with the AI on the real game rules, one piece per frame, and print a summary.");
+  playCommand
+      ->add_option("--seed", play.Seed,
+                   "Seed of the run; game g plays from a seed mixed from it and g, so a seed gives the "
+                   "same games and trace on any thread count")
+      ->capture_default_str();
   playCommand->add_option("--games", play.Games, "Number of games")->capture_default_str();
   playCommand->add_option("--lookahead", play.LookAhead, "AI look-ahead, 1 or 2")->capture_default_str();
   playCommand
