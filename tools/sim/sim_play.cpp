@@ -63,32 +63,22 @@ bool CopyFile(std::FILE* from, std::FILE* to) {
   return std::ferror(from) == 0;
 }
 
-struct TraceSink {
-  std::FILE* File;
+// Counts the pieces and, with a trace file, writes their lines.
+struct GameSink {
+  PlayProgress* Progress;
+  std::FILE* File;  // null without a trace
   bool Failed = false;
   char Line[kTraceLineCapacity];
 };
 
-void WriteRecord(void* context, const PieceRecord& record) {
-  auto& sink = *static_cast<TraceSink*>(context);
-  const std::size_t length = FormatPieceLine(record, sink.Line);
+void Write(GameSink& sink, std::size_t length) {
   if (std::fwrite(sink.Line, 1, length, sink.File) != length) sink.Failed = true;
 }
-
-void WriteEnd(TraceSink& sink, const GameResult& result) {
-  const std::size_t length = FormatEndLine(result, sink.Line);
-  if (std::fwrite(sink.Line, 1, length, sink.File) != length) sink.Failed = true;
-}
-
-struct CountingSink {
-  PlayProgress* Progress;
-  TraceSink* Trace;
-};
 
 void CountAndWrite(void* context, const PieceRecord& record) {
-  auto& sink = *static_cast<CountingSink*>(context);
+  auto& sink = *static_cast<GameSink*>(context);
   sink.Progress->Pieces.fetch_add(1, std::memory_order_relaxed);
-  if (sink.Trace != nullptr) WriteRecord(sink.Trace, record);
+  if (sink.File != nullptr) Write(sink, FormatPieceLine(record, sink.Line));
 }
 
 }  // namespace
@@ -219,29 +209,28 @@ bool PlayGames(const PlayConfig& config, std::FILE* trace, std::vector<GameResul
         if (failed || nextGame > config.Games) return;
         gameNumber = nextGame++;
       }
-      TraceSink traceSink{};
+      GameSink sink{};
+      sink.Progress = &progress;
       if (trace != nullptr) {
-        traceSink.File = workers == 1 ? trace : std::tmpfile();
-        if (traceSink.File == nullptr) {
+        sink.File = ordered ? std::tmpfile() : trace;
+        if (sink.File == nullptr) {
           const std::string reason = std::strerror(errno);
           std::lock_guard lock(mutex);
           fail("cannot make a temporary trace buffer: " + reason);
           return;
         }
       }
-      CountingSink counting{&progress, trace != nullptr ? &traceSink : nullptr};
-      const GameResult result = PlayGame(config, gameNumber, CountAndWrite, &counting);
-      if (trace != nullptr) WriteEnd(traceSink, result);
+      const GameResult result = PlayGame(config, gameNumber, CountAndWrite, &sink);
+      if (sink.File != nullptr) Write(sink, FormatEndLine(result, sink.Line));
       progress.Games.fetch_add(1, std::memory_order_relaxed);
 
       std::lock_guard lock(mutex);
       results[static_cast<std::size_t>(gameNumber - 1)] = result;
       if (!ordered) {
-        if (traceSink.Failed) fail(std::string("cannot write the trace: ") + std::strerror(errno));
+        if (sink.Failed) fail(std::string("cannot write the trace: ") + std::strerror(errno));
       } else {
-        if (traceSink.Failed)
-          fail(std::string("cannot write a temporary trace buffer: ") + std::strerror(errno));
-        finished[static_cast<std::size_t>(gameNumber)] = traceSink.File;
+        if (sink.Failed) fail(std::string("cannot write a temporary trace buffer: ") + std::strerror(errno));
+        finished[static_cast<std::size_t>(gameNumber)] = sink.File;
         while (nextToWrite <= config.Games && finished[static_cast<std::size_t>(nextToWrite)] != nullptr) {
           std::FILE*& buffer = finished[static_cast<std::size_t>(nextToWrite)];
           if (!failed && !CopyFile(buffer, trace))
