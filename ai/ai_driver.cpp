@@ -15,12 +15,12 @@ AiDecision DecidePlacement(const Game& game) {
   if (placements.Count == 0) return decision;
 
   const SearchBoard root = LoadSearchBoard(game.Field);
-  const std::int32_t holeRunsBefore = HoleRuns(root);
+  const ColumnScan rootScan = ScanColumns(root);
   const std::int32_t nextKind = game.Queue.Slots[1];
   const std::int32_t afterNextKind = KindAfterNext(game.Queue);
   for (std::int32_t i = 1; i <= placements.Count; ++i) {
     const Placement& p = placements.Items[i - 1];
-    const std::int32_t score = ScorePlacementOn(root, holeRunsBefore, kind, nextKind, afterNextKind,
+    const std::int32_t score = ScorePlacementOn(root, rootScan, kind, nextKind, afterNextKind,
                                                 game.InForce.LookAhead, p.Rotation, p.Column);
     decision.Scores[i] = score;
     // A fitting placement can score CollisionScore or more on a bad board, so fit is tested apart.

@@ -14,8 +14,13 @@ constexpr std::uint32_t LowBits(std::int32_t count) {
   return (1u << count) - 1u;
 }
 
+// Bit count without a library call: the baseline x86-64 target has no popcount instruction, and
+// the call std::popcount falls back to there would dominate the search.
 std::int32_t Count(std::uint32_t mask) {
-  return std::popcount(mask);
+  mask = mask - ((mask >> 1) & 0x55555555u);
+  mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<std::int32_t>((mask * 0x01010101u) >> 24);
 }
 std::int32_t Width(std::uint32_t mask) {
   return static_cast<std::int32_t>(std::bit_width(mask));
@@ -62,28 +67,46 @@ void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, st
   board.Empty[column] = code == kEmptyCell ? board.Empty[column] | bit : board.Empty[column] & ~bit;
 }
 
-std::int32_t HoleRuns(const SearchBoard& board) {
-  std::int32_t runs = 0;
-  std::uint32_t left = 0;
-  for (std::int32_t c = 1; c <= kColumns; ++c) {
-    const std::uint32_t covered = CoveredEmpty(board, c, Width(board.Occupied[c] & kPlayRowsMask));
-    runs += Count(covered & ~left);
-    left = covered;
+ColumnScan ScanColumns(const SearchBoard& board) {
+  ColumnScan scan{};
+  RescanColumns(scan, board, 1, kColumns);
+  return scan;
+}
+
+void RescanColumns(ColumnScan& scan, const SearchBoard& board, std::int32_t first, std::int32_t last) {
+  for (std::int32_t c = first; c <= last; ++c) {
+    const std::uint32_t occupied = board.Occupied[c] & kPlayRowsMask;
+    const std::int32_t count = Count(occupied);
+    scan.OccupiedCount += count - scan.Counts[c];
+    scan.Counts[c] = count;
+    scan.Heights[c] = Width(occupied);
+    scan.Holes[c] = (occupied >> 1) & board.Empty[c] & kHoleRowsMask;
+    scan.Covered[c] = CoveredEmpty(board, c, scan.Heights[c]);
   }
-  return runs;
+  // A column's run starts depend on its left neighbour too.
+  for (std::int32_t c = first; c <= std::min(last + 1, kColumns); ++c) {
+    const std::uint32_t starts = scan.Covered[c] & ~scan.Covered[c - 1];
+    if (starts == scan.Starts[c]) continue;
+    scan.HoleRuns += Count(starts) - Count(scan.Starts[c]);
+    scan.Starts[c] = starts;
+  }
+}
+
+std::int32_t HoleRuns(const SearchBoard& board) {
+  return ScanColumns(board).HoleRuns;
 }
 
 BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved) {
+  return FeaturesFromScan(ScanColumns(board), board, rowsRemoved);
+}
+
+BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved) {
   BoardFeatures f{};
   std::int32_t* const h = f.Heights;
-  std::uint32_t occupied[kGridColumns];
 
   // Step 1: heights and occupied count.
-  for (std::int32_t c = 1; c <= kColumns; ++c) {
-    occupied[c] = board.Occupied[c] & kPlayRowsMask;
-    h[c] = Width(occupied[c]);
-    f.OccupiedCount += Count(occupied[c]);
-  }
+  for (std::int32_t c = 1; c <= kColumns; ++c) h[c] = scan.Heights[c];
+  f.OccupiedCount = scan.OccupiedCount;
 
   // Step 2: wells.
   for (std::int32_t c = 1; c <= kColumns; ++c) {
@@ -124,19 +147,20 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
   f.MinInnerHeight = *std::min_element(h + 2, h + kColumns);
   f.HeightSpread = f.MaxHeight - f.MinInnerHeight;
 
-  // Step 4: holes. Bit k of `holes` is an empty cell in row k + 1 under an occupied one.
+  // Step 4: holes. Bit k of a hole mask is an empty cell in row k + 1 under an occupied one.
   std::int32_t topHoleRow = 0;
   for (std::int32_t c = 1; c <= kColumns; ++c) {
-    const std::uint32_t holes = (occupied[c] >> 1) & board.Empty[c] & kHoleRowsMask;
+    const std::uint32_t holes = scan.Holes[c];
     if (holes == 0) continue;
     f.HoleScore += Count(holes);
     for (std::uint32_t high = holes >> f.MinInnerHeight; high != 0; high &= high - 1) {
       f.HoleScore += std::countr_zero(high) + 1;
     }
+    const std::uint32_t occupied = board.Occupied[c] & kPlayRowsMask;
     const std::int32_t top = Width(holes);
     std::int32_t cover = h[c] - top;
     for (std::uint32_t lower = holes & LowBits(top - 1); lower != 0; lower &= lower - 1) {
-      cover += Count(occupied[c] >> (std::countr_zero(lower) + 2));
+      cover += Count(occupied >> (std::countr_zero(lower) + 2));
     }
     if (top > topHoleRow) {
       topHoleRow = top;
@@ -148,15 +172,9 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
   }
 
   // Step 5: hole runs; a run starts where the left neighbour is no covered empty cell.
-  std::uint32_t left = 0;
   std::uint32_t rowsWithRuns = 0;
-  for (std::int32_t c = 1; c <= kColumns; ++c) {
-    const std::uint32_t covered = CoveredEmpty(board, c, h[c]);
-    const std::uint32_t starts = covered & ~left;
-    f.HoleRuns += Count(starts);
-    rowsWithRuns |= starts;
-    left = covered;
-  }
+  for (std::int32_t c = 1; c <= kColumns; ++c) rowsWithRuns |= scan.Starts[c];
+  f.HoleRuns = scan.HoleRuns;
   f.ExtraHoleRuns = f.HoleRuns - Count(rowsWithRuns);
 
   // Step 6: surface.

@@ -60,6 +60,26 @@ struct EvaluationContext {
 // Measures the board; `rowsRemoved` is the count of rows the last trial removed.
 BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved);
 
+// The per-column facts ComputeFeatures starts from. The search keeps them for each parent board,
+// so that a trial which only adds a piece re-scans just the piece's columns.
+struct ColumnScan {
+  std::int32_t Heights[kGridColumns + 1];  // [1..10]; [0] and [11] stay 0
+  std::int32_t Counts[kGridColumns];       // occupied cells, rows 1..20
+  std::uint32_t Holes[kGridColumns];       // bit k: row k + 1 is empty under an occupied cell
+  std::uint32_t Covered[kGridColumns];     // bit k: row k + 1 is empty below the top; [0] stays 0
+  std::uint32_t Starts[kGridColumns];      // the covered cells that begin a hole run
+  std::int32_t OccupiedCount;
+  std::int32_t HoleRuns;
+};
+
+ColumnScan ScanColumns(const SearchBoard& board);
+
+// Brings columns first..last (1..10) up to date after the board changed there.
+void RescanColumns(ColumnScan& scan, const SearchBoard& board, std::int32_t first, std::int32_t last);
+
+// ComputeFeatures from an up-to-date scan of the board.
+BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved);
+
 // The HoleRuns measurement alone.
 std::int32_t HoleRuns(const SearchBoard& board);
 

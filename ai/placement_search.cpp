@@ -185,49 +185,74 @@ struct Lowest {
   std::int32_t Get() const { return Any ? Value : CollisionScore; }
 };
 
-std::int32_t ScoreAfterNext(const SearchBoard& slot2, const SearchInput& in,
-                            const EvaluationContext& context) {
+// A board after one trial placement, with its column scan and what the trial did.
+struct Trial {
+  SearchBoard Board;
+  ColumnScan Scan;
+  std::int32_t Row;
+  std::int32_t Removed;
+};
+
+// Drops a piece that fits onto a copy of the parent. Without removed rows only the piece's
+// columns need a new scan.
+void RunTrial(const SearchBoard& parent, const ColumnScan& parentScan, const Move& m, Trial& trial) {
+  trial.Board = parent;
+  trial.Row = Drop(trial.Board, *m.Shape, m.Column, m.StartRow);
+  trial.Removed = TrialRemoveRows(trial.Board);
+  if (trial.Removed != 0) {
+    trial.Scan = ScanColumns(trial.Board);
+    return;
+  }
+  trial.Scan = parentScan;
+  const ShapeProfile& shape = *m.Shape;
+  RescanColumns(trial.Scan, trial.Board, m.Column + shape.Columns[0].Dc,
+                m.Column + shape.Columns[shape.Count - 1].Dc);
+}
+
+BoardFeatures FeaturesOf(const Trial& trial) {
+  return FeaturesFromScan(trial.Scan, trial.Board, trial.Removed);
+}
+
+std::int32_t ScoreAfterNext(const Trial& slot2, const SearchInput& in, const EvaluationContext& context) {
   Lowest lowest;
+  Trial trial;
   for (std::int32_t t = 0; t < in.AfterNext->Count; ++t) {
     const Move& m = in.AfterNext->Items[t];
-    if (Collides(slot2, *m.Shape, m.Column, m.StartRow)) {
+    if (Collides(slot2.Board, *m.Shape, m.Column, m.StartRow)) {
       lowest.Add(CollisionScore);
       continue;
     }
-    SearchBoard board = slot2;
-    Drop(board, *m.Shape, m.Column, m.StartRow);
-    const std::int32_t removed = TrialRemoveRows(board);
-    lowest.Add(EvaluateBoard(ComputeFeatures(board, removed), context));
+    RunTrial(slot2.Board, slot2.Scan, m, trial);
+    lowest.Add(EvaluateBoard(FeaturesOf(trial), context));
   }
   return lowest.Get();
 }
 
-std::int32_t Score(const SearchBoard& root, const SearchInput& in, const Move& first) {
+std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const SearchInput& in,
+                   const Move& first) {
   if (Collides(root, *first.Shape, first.Column, first.StartRow)) return CollisionScore;
-  SearchBoard board = root;
-  const EvaluationContext context{in.HoleRunsBefore, Drop(board, *first.Shape, first.Column, first.StartRow),
-                                  TrialRemoveRows(board)};
-  const std::int32_t v = -first.Parity - 10 * ComputeFeatures(board, context.FirstRowsRemoved).ClearBonus;
+  Trial slot1;
+  RunTrial(root, rootScan, first, slot1);
+  const EvaluationContext context{in.HoleRunsBefore, slot1.Row, slot1.Removed};
+  const std::int32_t v = -first.Parity - 10 * FeaturesOf(slot1).ClearBonus;
   if (v < kFourRowThreshold) return v - 1;
 
-  const SearchBoard slot1 = board;
   Lowest lowest;
+  Trial trial;
   for (std::int32_t j = 0; j < in.Next->Count; ++j) {
     const Move& m = in.Next->Items[j];
-    if (Collides(slot1, *m.Shape, m.Column, m.StartRow)) {
+    if (Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
       lowest.Add(CollisionScore);
       continue;
     }
-    board = slot1;
-    Drop(board, *m.Shape, m.Column, m.StartRow);
-    const std::int32_t removed = TrialRemoveRows(board);
-    const BoardFeatures features = ComputeFeatures(board, removed);
+    RunTrial(slot1.Board, slot1.Scan, m, trial);
+    const BoardFeatures features = FeaturesOf(trial);
     if (in.LookAhead != 2) {
       lowest.Add(EvaluateBoard(features, context));
       continue;
     }
     const std::int32_t w = -first.Parity - 10 * features.ClearBonus;
-    lowest.Add(w < kFourRowThreshold ? w - 1 : w + ScoreAfterNext(board, in, context));
+    lowest.Add(w < kFourRowThreshold ? w - 1 : w + ScoreAfterNext(trial, in, context));
   }
   return v + lowest.Get();
 }
@@ -258,17 +283,17 @@ std::int32_t TrialRemoveRows(SearchBoard& board) {
   return removed;
 }
 
-std::int32_t ScorePlacementOn(const SearchBoard& root, std::int32_t holeRunsBefore, std::int32_t kind,
+std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                               std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
                               std::int32_t rotation, std::int32_t column) {
-  const SearchInput in{holeRunsBefore, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead};
+  const SearchInput in{rootScan.HoleRuns, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead};
   const ShapeProfile& shape = Tables().Profiles[kind][rotation];
-  return Score(root, in, Move{&shape, column, StartRow(kind, rotation), RotationParity(rotation)});
+  return Score(root, rootScan, in, Move{&shape, column, StartRow(kind, rotation), RotationParity(rotation)});
 }
 
 std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column) {
   const SearchBoard root = LoadSearchBoard(game.Field);
-  return ScorePlacementOn(root, HoleRuns(root), game.Piece.Kind, game.Queue.Slots[1],
+  return ScorePlacementOn(root, ScanColumns(root), game.Piece.Kind, game.Queue.Slots[1],
                           KindAfterNext(game.Queue), game.InForce.LookAhead, rotation, column);
 }
 

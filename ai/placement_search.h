@@ -60,9 +60,9 @@ std::int32_t TrialRemoveRows(SearchBoard& board);
 // the active piece's kind and the queue; changes nothing in the game.
 std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column);
 
-// The same on a board already loaded from the Playfield, for callers that score many placements.
-// `nextKind` and `afterNextKind` are the queue's next kinds; `lookAhead` is 1 or 2.
-std::int32_t ScorePlacementOn(const SearchBoard& root, std::int32_t holeRunsBefore, std::int32_t kind,
+// The same on a board already loaded from the Playfield and scanned, for callers that score many
+// placements. `nextKind` and `afterNextKind` are the queue's next kinds; `lookAhead` is 1 or 2.
+std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                               std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
                               std::int32_t rotation, std::int32_t column);
 

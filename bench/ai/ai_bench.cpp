@@ -1,0 +1,168 @@
+// Decision time of DecidePlacement, the game's AI against the literal oracle, at look-ahead 1
+// and 2, one benchmark per position. The positions come from seeded games played by the real
+// PlayStep at fall interval 1: every 25th piece, from games with and without garbage rows.
+// After the runs a summary gives the median and slowest position per AI and depth and the
+// literal-to-fast ratio of the medians.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ai/ai_driver.h"
+#include "flow/play_step.h"
+#include "tests/ai/reference_ai.h"
+#include "tests/support/test_game.h"
+
+namespace zorvel {
+namespace {
+
+constexpr int kPositionsPerGame = 8;
+constexpr int kEvery = 25;
+
+std::vector<Game>* gRecorded = nullptr;
+int gPieces = 0;
+int gWanted = 0;
+
+void RecordingPlacePiece(Game& game) {
+  if (++gPieces % kEvery == 0 && gWanted > 0) {
+    gRecorded->push_back(game);
+    --gWanted;
+  }
+  AiPlacePiece(game);
+}
+
+// One seeded game per entry of the garbage intervals, `kPositionsPerGame` positions from each;
+// a game that ends early is followed by the next seed.
+std::vector<Game> RecordPositions() {
+  std::vector<Game> positions;
+  gRecorded = &positions;
+  std::uint64_t seed = 1;
+  for (std::int32_t garbage : {55, 55, 20, 10, 5}) {
+    gWanted = kPositionsPerGame;
+    while (gWanted > 0) {
+      Game game = testing::MakeGame(seed++);
+      GameSettings settings{1, garbage, 1, 1};
+      PanelRequests requests{};
+      const EditMap map{};
+      ResetGame(game, settings, requests, map);
+      AppState appState = AppState::Playing;
+      gPieces = 0;
+      for (int frame = 0; frame < 200000 && gWanted > 0 && appState == AppState::Playing; ++frame) {
+        PlayStep(game, appState, settings, requests, RecordingPlacePiece);
+      }
+    }
+  }
+  gRecorded = nullptr;
+  return positions;
+}
+
+using DecideFn = AiDecision (*)(const Game&);
+
+void Decide(benchmark::State& state, const Game* position, DecideFn decide, std::int32_t lookAhead) {
+  Game game = *position;
+  game.InForce.LookAhead = lookAhead;
+  for (auto _ : state) benchmark::DoNotOptimize(decide(game));
+}
+
+// Collects the time per decision of every run, grouped by AI and depth.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const std::string& name = run.run_name.function_name;
+      const std::string group = name.substr(0, name.rfind('/'));
+      real_[group].push_back(run.GetAdjustedRealTime());  // microseconds
+      cpu_[group].push_back(run.GetAdjustedCPUTime());
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Median and slowest position per group, by wall-clock and by CPU time (the machine is shared,
+  // so CPU time is the steadier figure), and the literal-to-fast ratio of the medians.
+  void PrintSummary() const {
+    std::map<std::string, double> medians;
+    std::printf("\n%-14s %10s %10s %10s %10s %6s\n", "group", "median", "max", "cpu median", "cpu max",
+                "count");
+    for (const auto& [group, real] : real_) {
+      const Spread wall = SpreadOf(real);
+      const Spread cpu = SpreadOf(cpu_.at(group));
+      medians[group] = cpu.Median;
+      std::printf("%-14s %8.0fus %8.0fus %8.0fus %8.0fus %6zu\n", group.c_str(), wall.Median, wall.Max,
+                  cpu.Median, cpu.Max, real.size());
+    }
+    for (const char* depth : {"LA1", "LA2"}) {
+      const auto fast = medians.find(std::string("Fast/") + depth);
+      const auto literal = medians.find(std::string("Literal/") + depth);
+      if (fast != medians.end() && literal != medians.end()) {
+        std::printf("literal / fast at %s (cpu medians): %.1fx\n", depth, literal->second / fast->second);
+      }
+    }
+  }
+
+ private:
+  struct Spread {
+    double Median;
+    double Max;
+  };
+  static Spread SpreadOf(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return {n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2, times.back()};
+  }
+
+  std::map<std::string, std::vector<double>> real_;
+  std::map<std::string, std::vector<double>> cpu_;
+};
+
+}  // namespace
+}  // namespace zorvel
+
+int main(int argc, char** argv) {
+  using namespace zorvel;
+  static const std::vector<Game> positions = RecordPositions();
+
+  // The two AIs must choose alike before their speed means anything.
+  int disagreements = 0;
+  for (const Game& position : positions) {
+    for (std::int32_t lookAhead : {1, 2}) {
+      Game game = position;
+      game.InForce.LookAhead = lookAhead;
+      const AiDecision fast = DecidePlacement(game);
+      const AiDecision literal = reference::DecidePlacement(game);
+      bool same = fast.Chosen == literal.Chosen && fast.Count == literal.Count;
+      for (std::int32_t i = 1; i <= fast.Count; ++i) same = same && fast.Scores[i] == literal.Scores[i];
+      disagreements += same ? 0 : 1;
+    }
+  }
+  std::printf("%zu positions; fast and literal decisions disagree on %d\n", positions.size(), disagreements);
+
+  struct Variant {
+    const char* Name;
+    DecideFn Fn;
+    std::int32_t LookAhead;
+    double MinTime;
+  };
+  const Variant variants[] = {{"Fast/LA1", DecidePlacement, 1, 0.05},
+                              {"Fast/LA2", DecidePlacement, 2, 0.1},
+                              {"Literal/LA1", reference::DecidePlacement, 1, 0.05},
+                              {"Literal/LA2", reference::DecidePlacement, 2, 0.2}};
+  for (const Variant& v : variants) {
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s/pos%02zu", v.Name, i);
+      benchmark::RegisterBenchmark(name, Decide, &positions[i], v.Fn, v.LookAhead)
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(v.MinTime);
+    }
+  }
+
+  benchmark::Initialize(&argc, argv);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintSummary();
+  benchmark::Shutdown();
+  return disagreements == 0 ? 0 : 1;
+}
