@@ -108,22 +108,26 @@ BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board,
   for (std::int32_t c = 1; c <= kColumns; ++c) h[c] = scan.Heights[c];
   f.OccupiedCount = scan.OccupiedCount;
 
-  // Step 2: wells.
+  // Step 2: wells, as a bit set over the columns. Beyond each edge stands a neighbour higher
+  // than any column, so the edge columns need only their one real neighbour to be a well.
+  // (The search runs this for every trial: it is kept free of data-dependent branches.)
+  std::int32_t padded[kGridColumns + 1];
+  padded[0] = padded[kGridColumns] = 3 * kRows;
+  for (std::int32_t c = 1; c <= kColumns; ++c) padded[c] = h[c];
+  std::uint32_t wells = 0;
   for (std::int32_t c = 1; c <= kColumns; ++c) {
-    const bool well = c == 1          ? h[2] - h[1] >= 3
-                      : c == kColumns ? h[kColumns - 1] - h[kColumns] >= 3
-                                      : h[c - 1] - h[c] >= 3 && h[c + 1] - h[c] >= 3;
-    if (well) {
-      f.WellBottom[c] = h[c] + 1;
-      ++f.WellCount;
-      if (c != 1 && c != kColumns) f.InnerWell = 1;
-    }
+    const bool well = (padded[c - 1] - h[c] >= 3) & (padded[c + 1] - h[c] >= 3);
+    wells |= static_cast<std::uint32_t>(well) << c;
+    f.WellBottom[c] = well ? h[c] + 1 : 0;
   }
+  f.WellCount = Count(wells);
+  f.InnerWell = (wells & 0x3FCu) != 0 ? 1 : 0;  // columns 2..9
   std::int32_t lowestColumn = 1;
   f.LowestWellBottom = f.WellBottom[1];
   if (f.LowestWellBottom != 0) {
-    for (std::int32_t c = 2; c <= kColumns; ++c) {
-      if (f.WellBottom[c] != 0 && f.WellBottom[c] < f.LowestWellBottom) {
+    for (std::uint32_t rest = wells & ~3u; rest != 0; rest &= rest - 1) {
+      const std::int32_t c = std::countr_zero(rest);
+      if (f.WellBottom[c] < f.LowestWellBottom) {
         f.LowestWellBottom = f.WellBottom[c];
         lowestColumn = c;
       }
@@ -132,7 +136,8 @@ BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board,
   f.LowestWellDepth = DepthLow(h, lowestColumn);
   if (f.WellCount >= 2) {
     std::int32_t secondColumn = 0;
-    for (std::int32_t c = 1; c <= kColumns; ++c) {
+    for (std::uint32_t rest = wells; rest != 0; rest &= rest - 1) {
+      const std::int32_t c = std::countr_zero(rest);
       const std::int32_t bottom = f.WellBottom[c];
       if (bottom > f.LowestWellBottom && (secondColumn == 0 || bottom < f.SecondWellBottom)) {
         f.SecondWellBottom = bottom;
@@ -177,21 +182,24 @@ BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board,
   f.HoleRuns = scan.HoleRuns;
   f.ExtraHoleRuns = f.HoleRuns - Count(rowsWithRuns);
 
-  // Step 6: surface.
-  std::int32_t steps[14] = {};
+  // Step 6: surface. Each rule becomes a bit set over the column pairs j = 1..9; Steps[10] and
+  // beyond are 0, so their bits stay clear and the five-rises rule needs no bound on j.
+  std::int32_t rises = 0;
+  std::uint32_t steep = 0;
+  std::uint32_t fall = 0;
+  std::uint32_t climb = 0;
+  std::uint32_t up = 0;
   for (std::int32_t j = 1; j <= 9; ++j) {
-    if (f.WellBottom[j] == 0 && f.WellBottom[j + 1] == 0) steps[j] = h[j + 1] - h[j];
+    const bool besideWell = ((wells >> j) & 3u) != 0;
+    const std::int32_t step = besideWell ? 0 : h[j + 1] - h[j];
+    rises += std::max(step - 2, 0);
+    steep |= static_cast<std::uint32_t>((step > 1) | (step < -1)) << j;
+    fall |= static_cast<std::uint32_t>(step < -1) << j;
+    climb |= static_cast<std::uint32_t>(step > 1) << j;
+    up |= static_cast<std::uint32_t>(step > 0) << j;
   }
-  for (std::int32_t j = 1; j <= 9; ++j) {
-    const std::int32_t s = steps[j];
-    const std::int32_t next = steps[j + 1];
-    if (s > 2) f.SurfaceRoughness += s - 2;
-    if ((s > 1 || s < -1) && (next > 1 || next < -1)) ++f.SurfaceRoughness;
-    if (s < -1 && next > 1) ++f.SurfaceRoughness;
-    if (j <= 5 && s > 0 && next > 0 && steps[j + 2] > 0 && steps[j + 3] > 0 && steps[j + 4] > 0) {
-      ++f.SurfaceRoughness;
-    }
-  }
+  f.SurfaceRoughness = rises + Count(steep & (steep >> 1)) + Count(fall & (climb >> 1)) +
+                       Count(up & (up >> 1) & (up >> 2) & (up >> 3) & (up >> 4));
 
   // Step 7: clear bonus.
   const std::int32_t n = rowsRemoved;
