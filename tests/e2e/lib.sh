@@ -1,0 +1,124 @@
+# Shared helpers of the end-to-end scripts: a private Xvfb, the program, its windows, screenshots.
+# Sourced by each script with: program folder in $1, the close_window helper in $2.
+set -euo pipefail
+
+ZORVEL_DIR="$1"
+CLOSE_WINDOW="$2"
+export GSETTINGS_BACKEND=memory
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/zorvel-e2e.XXXXXX")"
+XVFB_PID=""
+ZORVEL_PID=""
+
+for tool in Xvfb xdotool xwininfo import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+cleanup() {
+  if [ -n "$ZORVEL_PID" ] && kill -0 "$ZORVEL_PID" 2>/dev/null; then kill "$ZORVEL_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  if [ "${KEEP_E2E_WORK:-0}" = 1 ]; then echo "work files kept in $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -f "$WORK/zorvel.err" ]; then echo "--- program stderr:" >&2; tail -n 20 "$WORK/zorvel.err" >&2; fi
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls every 0.1 s until the command succeeds.
+wait_for() {
+  local limit=$(($1 * 10)) i=0
+  shift
+  until "$@" >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ "$i" -lt "$limit" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Xvfb picks a free display number itself and writes it to fd 3, so parallel tests never collide.
+start_xvfb() {
+  local fifo="$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.err" &
+  XVFB_PID=$!
+  wait_for 10 test -s "$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.err")"
+  export DISPLAY=":$(head -n 1 "$fifo")"
+  wait_for 10 xwininfo -root || fail "display $DISPLAY does not answer"
+}
+
+start_zorvel() {
+  (cd "$ZORVEL_DIR" && exec ./zorvel) >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
+  ZORVEL_PID=$!
+  wait_for 20 find_main || fail "the main window did not appear"
+  wait_for 20 find_panel || fail "the control panel did not appear"
+  MAIN="$(find_main)"
+  PANEL="$(find_panel)"
+}
+
+# The SDL window is found by xwininfo: xdotool cannot read its title once GTK has set the locale.
+find_main() {
+  local id
+  id="$(xwininfo -name 'AI zorvel' 2>/dev/null | awk '/Window id:/ {print $4}')"
+  [ -n "$id" ] && echo "$id"
+}
+
+find_panel() {
+  local id
+  id="$(xdotool search --name '^Control$' 2>/dev/null | head -n 1)"
+  [ -n "$id" ] && echo "$id"
+}
+
+# wait_exit SECONDS: sets EXIT_CODE to the program's exit code; fails when it is still running.
+wait_exit() {
+  wait_for "$1" bash -c "! kill -0 $ZORVEL_PID" || fail "the program did not end"
+  EXIT_CODE=0
+  wait "$ZORVEL_PID" || EXIT_CODE=$?
+  ZORVEL_PID=""
+}
+
+# import waits for ever on a window that has gone: bound it.
+shot() { timeout 10 import -window "$MAIN" "$WORK/$1.png"; }
+
+# region_max SHOT W H X Y: the largest channel value (0..255) in the rectangle.
+region_max() {
+  convert "$WORK/$1.png" -crop "${2}x${3}+${4}+${5}" +repage -separate -append -format '%[fx:int(255*maxima)]' info:
+}
+
+# region_sig SHOT W H X Y: a hash of the rectangle's pixels, to compare pictures.
+region_sig() {
+  convert "$WORK/$1.png" -crop "${2}x${3}+${4}+${5}" +repage -format '%#' info:
+}
+
+# Top-left corner of cell (column, row) on either screen.
+cell_x() { echo $((20 * $1 + 90)); }
+cell_y() { echo $((460 - 20 * $1)); }
+cell_sig() { region_sig "$1" 20 20 "$(cell_x "$2")" "$(cell_y "$3")"; }
+
+# click_panel LABEL_X LABEL_Y: a left click at the panel's client position.
+click_panel() { xdotool mousemove --window "$PANEL" "$1" "$2" click 1; }
+
+# hold_key KEY SECONDS: pressed on the focused main window, held, released.
+hold_key() {
+  xdotool windowfocus --sync "$MAIN" 2>/dev/null || xdotool windowfocus "$MAIN"
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+# The title screen: background, the left column's texts, no previews.
+is_title() {
+  local s="title_probe"
+  shot "$s"
+  [ "$(region_max "$s" 100 360 0 80)" -gt 150 ] && [ "$(region_max "$s" 240 420 360 60)" -eq 0 ]
+}
+
+# A running game: some preview is drawn.
+previews_shown() {
+  local s="play_probe"
+  shot "$s"
+  [ "$(region_max "$s" 240 420 360 60)" -gt 60 ]
+}
