@@ -8,20 +8,30 @@ namespace zorvel {
 
 namespace {
 
-constexpr std::uint32_t kHoleRowsMask = 0x7FFFFu;  // rows 1..19: a hole or run never lies in row 20
+constexpr std::int32_t kEdgeWallHeight = 3 * kRows;  // beyond each edge, higher than any column
+constexpr std::uint32_t kHoleRowsMask = 0x7FFFFu;    // rows 1..19: a hole or run never lies in row 20
 
 constexpr std::uint32_t LowBits(std::int32_t count) {
   return (1u << count) - 1u;
 }
 
-// Bit count without a library call: the baseline x86-64 target has no popcount instruction, and
-// the call std::popcount falls back to there would dominate the search.
 std::int32_t Count(std::uint32_t mask) {
-  mask = mask - ((mask >> 1) & 0x55555555u);
-  mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0Fu;
-  return static_cast<std::int32_t>((mask * 0x01010101u) >> 24);
+  return std::popcount(mask);
 }
+
+}  // namespace
+
+// The baseline x86-64 target has no popcount instruction: std::popcount there becomes a library
+// call that would dominate the search. The functions that count bits for every trial are built
+// twice and the loader picks the copy with the instruction where the processor has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZORVEL_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
+#else
+#define ZORVEL_BIT_COUNTING
+#endif
+
+namespace {
+
 std::int32_t Width(std::uint32_t mask) {
   return static_cast<std::int32_t>(std::bit_width(mask));
 }
@@ -69,11 +79,13 @@ void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, st
 
 ColumnScan ScanColumns(const SearchBoard& board) {
   ColumnScan scan{};
+  scan.Heights[0] = scan.Heights[kColumns + 1] = kEdgeWallHeight;
   RescanColumns(scan, board, 1, kColumns);
   return scan;
 }
 
-void RescanColumns(ColumnScan& scan, const SearchBoard& board, std::int32_t first, std::int32_t last) {
+ZORVEL_BIT_COUNTING void RescanColumns(ColumnScan& scan, const SearchBoard& board, std::int32_t first,
+                                       std::int32_t last) {
   for (std::int32_t c = first; c <= last; ++c) {
     const std::uint32_t occupied = board.Occupied[c] & kPlayRowsMask;
     const std::int32_t count = Count(occupied);
@@ -100,24 +112,26 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
   return FeaturesFromScan(ScanColumns(board), board, rowsRemoved);
 }
 
-BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved) {
-  BoardFeatures f{};
-  std::int32_t* const h = f.Heights;
-
-  // Step 1: heights and occupied count.
-  for (std::int32_t c = 1; c <= kColumns; ++c) h[c] = scan.Heights[c];
+ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board,
+                                                   std::int32_t rowsRemoved) {
+  // Every field is set below; zeroing the whole record first costs more than the rest of a trial.
+  BoardFeatures f;
+  f.Heights[0] = f.WellBottom[0] = 0;
+  f.LowestWellBottom = f.SecondWellBottom = f.SecondWellDepth = 0;
+  f.HoleScore = f.TopHoleCover = f.MaxBuriedEmpty = 0;
+  f.ClearBonus = 0;
+  // Step 1: heights and occupied count. The scan's heights carry a high wall beyond each edge,
+  // so the edge columns need only their one real neighbour to be a well.
+  const std::int32_t* const h = scan.Heights;
   f.OccupiedCount = scan.OccupiedCount;
 
-  // Step 2: wells, as a bit set over the columns. Beyond each edge stands a neighbour higher
-  // than any column, so the edge columns need only their one real neighbour to be a well.
-  // (The search runs this for every trial: it is kept free of data-dependent branches.)
-  std::int32_t padded[kGridColumns + 1];
-  padded[0] = padded[kGridColumns] = 3 * kRows;
-  for (std::int32_t c = 1; c <= kColumns; ++c) padded[c] = h[c];
+  // Step 2: wells, as a bit set over the columns. (The search runs this for every trial: it is
+  // kept free of data-dependent branches.)
   std::uint32_t wells = 0;
   for (std::int32_t c = 1; c <= kColumns; ++c) {
-    const bool well = (padded[c - 1] - h[c] >= 3) & (padded[c + 1] - h[c] >= 3);
+    const bool well = (h[c - 1] - h[c] >= 3) & (h[c + 1] - h[c] >= 3);
     wells |= static_cast<std::uint32_t>(well) << c;
+    f.Heights[c] = h[c];
     f.WellBottom[c] = well ? h[c] + 1 : 0;
   }
   f.WellCount = Count(wells);
