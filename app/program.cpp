@@ -57,6 +57,7 @@ bool DoAppStateWork(Program& p, Platform& platform) {
   return true;
 }
 
+// Each run plays different games; tests pass their own seed to StartProgram.
 std::uint64_t ClockSeed() {
   return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
          static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -64,12 +65,11 @@ std::uint64_t ClockSeed() {
 
 }  // namespace
 
-int StartProgram(Program& p, Platform& platform, ControlPanel& panel, std::uint64_t randomSeed,
-                 bool& firstPresentFailed) {
+StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, std::uint64_t randomSeed) {
   platform.SetRunWhileInactive(true);
   if (!panel.Create([&p, &platform, &panel](int id) { RunPanelCommand(id, p, platform, panel); })) {
     panel.ShowMessage(kPanelFailureText, kPanelFailureCaption);
-    return 1;
+    return StartUpResult::PanelFailed;
   }
   panel.Show();
   platform.SetMessageHook([&panel] { return panel.PumpMessages(); });
@@ -89,8 +89,7 @@ int StartProgram(Program& p, Platform& platform, ControlPanel& panel, std::uint6
   for (int c = 1; c <= 10; ++c) {
     for (int r = 1; r <= kEditMapRows; ++r) p.Map.Cells[c][r] = 0;
   }
-  firstPresentFailed = platform.Present() != 0;
-  return 0;
+  return platform.Present() == 0 ? StartUpResult::Running : StartUpResult::FirstPresentFailed;
 }
 
 bool RunFrame(Program& p, Platform& platform, ControlPanel& panel) {
@@ -104,11 +103,11 @@ bool RunFrame(Program& p, Platform& platform, ControlPanel& panel) {
 }
 
 int RunProgram(Platform& platform, ControlPanel& panel) {
-  // Too large for comfort on the stack, and allocated once before the loop.
+  // The run's one set of records, created zero; the panel's commands refer to it until the end.
   auto program = std::make_unique<Program>();
-  bool firstPresentFailed = false;
-  if (StartProgram(*program, platform, panel, ClockSeed(), firstPresentFailed) != 0) return 1;
-  if (!firstPresentFailed) {
+  const StartUpResult started = StartProgram(*program, platform, panel, ClockSeed());
+  if (started == StartUpResult::PanelFailed) return 1;
+  if (started == StartUpResult::Running) {
     while (RunFrame(*program, platform, panel)) {
     }
   }

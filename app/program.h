@@ -40,11 +40,15 @@ inline constexpr const char* kMainWindowTitle = "AI zorvel";
 inline constexpr const char* kPanelFailureText = "ウィンドウの作成に失敗しました";
 inline constexpr const char* kPanelFailureCaption = "エラー";
 
-// The start-up sequence up to the first frame. Returns 1 when the panel cannot be created (the
-// failure message has been shown and the platform was never touched beyond run-while-inactive),
-// otherwise 0. `firstPresentFailed` tells whether the loop must be skipped.
-int StartProgram(Program& program, Platform& platform, ControlPanel& panel, std::uint64_t randomSeed,
-                 bool& firstPresentFailed);
+enum class StartUpResult {
+  Running,             // the first picture is shown: run the frame loop
+  FirstPresentFailed,  // the platform did not start: straight to shut-down
+  PanelFailed,         // the failure message has been shown; the platform was never initialised
+};
+
+// The start-up sequence up to the first frame. The game's random source is seeded with `randomSeed`.
+StartUpResult StartProgram(Program& program, Platform& platform, ControlPanel& panel,
+                           std::uint64_t randomSeed);
 
 // One frame; false when the loop is to be left (a quit, a failed clear or present, the quit entry).
 bool RunFrame(Program& program, Platform& platform, ControlPanel& panel);

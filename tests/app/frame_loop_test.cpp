@@ -23,8 +23,7 @@ TEST(StartUp, RunsItsStepsInOrder) {
   panel.SharedLog = &platform.Calls;
   auto program = std::make_unique<Program>();
   program->Map.Cells[3][4] = 7;  // whatever the map held, start-up empties it
-  bool firstPresentFailed = true;
-  ASSERT_EQ(StartProgram(*program, platform, panel, 1, firstPresentFailed), 0);
+  ASSERT_EQ(StartProgram(*program, platform, panel, 1), StartUpResult::Running);
 
   const std::vector<std::string> expected = {
       "SetRunWhileInactive", "Panel.Create", "Panel.Show", "SetMessageHook",   "SetWriteLog",
@@ -37,7 +36,6 @@ TEST(StartUp, RunsItsStepsInOrder) {
   EXPECT_FALSE(platform.WriteLog);
   EXPECT_TRUE(platform.Windowed);
   EXPECT_EQ(platform.Title, "AI zorvel");
-  EXPECT_FALSE(firstPresentFailed);
 
   EXPECT_EQ(program->State, AppState::Title);
   EXPECT_EQ(program->TitleCursor, 1);
@@ -96,10 +94,7 @@ TEST(RunProgram, EndsWithExitCodeZero) {
 // A started program driven one frame at a time.
 class Frames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    bool firstPresentFailed = false;
-    ASSERT_EQ(StartProgram(*program, platform, panel, 42, firstPresentFailed), 0);
-  }
+  void SetUp() override { ASSERT_EQ(StartProgram(*program, platform, panel, 42), StartUpResult::Running); }
   bool Frame() { return RunFrame(*program, platform, panel); }
   const char* Shown(int x, int y) const { return TextAt(platform.Presented, x, y); }
   std::string ShownSpeed() const {
