@@ -35,31 +35,6 @@ for cell in "1 1" "2 1" "3 2" "5 3"; do
 done
 [ "$(cell_sig title1 9 5)" = "$(cell_sig title0 9 5)" ] || fail "an unpainted cell changed"
 
-# find_dialog TITLE: the id of the dialog window with that title.
-find_dialog() {
-  local id
-  id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)"
-  [ -n "$id" ] && echo "$id"
-}
-dialog_gone() { ! find_dialog "$1" >/dev/null; }
-# answer_dialog TITLE TEXT...: types into the focused dialog and presses Return until it closes
-# (a completion popup may take the first Return).
-answer_dialog() {
-  local title="$1" dialog
-  shift
-  wait_for 10 find_dialog "$title" || fail "the dialog \"$title\" did not open"
-  dialog="$(find_dialog "$title")"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
-  sleep 0.3
-  "$@"
-  sleep 0.5
-  for _ in 1 2 3 4 5; do
-    xdotool key --window "$dialog" Return 2>/dev/null || xdotool key Return
-    wait_for 2 dialog_gone "$title" && return 0
-  done
-  fail "the dialog \"$title\" did not close"
-}
-
 click_panel 80 255 # "Save Editmap"
 answer_dialog "名前を付けて保存" xdotool type --delay 20 "$WORK/saved"
 wait_for 5 test -f "$WORK/saved.zvl" || fail "saved.zvl was not written (.zvl added to the typed name)"

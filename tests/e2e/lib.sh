@@ -122,3 +122,28 @@ previews_shown() {
   shot "$s"
   [ "$(region_max "$s" 240 420 360 60)" -gt 60 ]
 }
+
+# find_dialog TITLE: the id of the dialog window with that title.
+find_dialog() {
+  local id
+  id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)"
+  [ -n "$id" ] && echo "$id"
+}
+dialog_gone() { ! find_dialog "$1" >/dev/null; }
+# answer_dialog TITLE TEXT...: types into the focused dialog and presses Return until it closes
+# (a completion popup may take the first Return).
+answer_dialog() {
+  local title="$1" dialog
+  shift
+  wait_for 10 find_dialog "$title" || fail "the dialog \"$title\" did not open"
+  dialog="$(find_dialog "$title")"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+  sleep 0.3
+  "$@"
+  sleep 0.5
+  for _ in 1 2 3 4 5; do
+    xdotool key --window "$dialog" Return 2>/dev/null || xdotool key Return
+    wait_for 2 dialog_gone "$title" && return 0
+  done
+  fail "the dialog \"$title\" did not close"
+}
