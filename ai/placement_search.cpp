@@ -286,6 +286,11 @@ std::int32_t TrialRemoveRows(SearchBoard& board) {
 std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                               std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
                               std::int32_t rotation, std::int32_t column) {
+  // A placement outside the kind's table has no start position inside the board: it scores as one
+  // that cannot be placed instead of reading and writing past the board's edges.
+  const bool inTable = kind >= 1 && kind <= 7 && rotation >= 1 && rotation <= 4 &&
+                       column >= kRanges[kind][rotation].First && column <= kRanges[kind][rotation].Last;
+  if (!inTable) return CollisionScore;
   const SearchInput in{rootScan.HoleRuns, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead};
   const ShapeProfile& shape = Tables().Profiles[kind][rotation];
   return Score(root, rootScan, in, Move{&shape, column, StartRow(kind, rotation), RotationParity(rotation)});

@@ -46,8 +46,8 @@ struct TrialPiece {
   std::int32_t Row;
 };
 
-// Does a cell of the piece hold an occupied code? No bound test: only start positions of the
-// placement table are asked about.
+// Does a cell of the piece hold an occupied code? No bound test: the piece must be a kind 1..7 at
+// a start position of its placement table.
 bool TrialCollides(const SearchBoard& board, const TrialPiece& piece);
 
 // Drops a piece that fits straight down, writes its kind and leaves its resting row in `piece`.
@@ -56,8 +56,9 @@ void TrialDrop(SearchBoard& board, TrialPiece& piece);
 // Removes the full rows of rows 1..20 and closes up the rows above; returns how many.
 std::int32_t TrialRemoveRows(SearchBoard& board);
 
-// Score of one placement of the active piece, with the look-ahead in force. Reads the Playfield,
-// the active piece's kind and the queue; changes nothing in the game.
+// Score of one placement of the active piece, with the look-ahead in force (any value but 2 looks
+// one piece ahead). Reads the Playfield, the active piece's kind and the queue; changes nothing in
+// the game. A placement that is not in the kind's PlacementTable scores CollisionScore.
 std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column);
 
 // The same on a board already loaded from the Playfield and scanned, for callers that score many

@@ -325,7 +325,7 @@ std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_
     TrialDrop(s.Board, next);
     const std::int32_t removed = TrialRemoveRows(s.Board);
     const BoardFeatures features = ComputeFeatures(s.Board, removed);
-    if (lookAhead == 1) {
+    if (lookAhead != 2) {  // any other value looks one piece ahead
       s.NextScores[j] = reference::EvaluateBoard(features, context);
       continue;
     }

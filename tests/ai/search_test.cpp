@@ -128,6 +128,20 @@ TEST(ScorePlacement, WorkedScores) {
   }
 }
 
+TEST(ScorePlacement, PlacementsOutsideTheTableCannotBePlaced) {
+  struct BadCase {
+    std::int32_t Kind, Rotation, Column;
+  };
+  const BadCase cases[] = {{0, 1, 4},  {8, 1, 4},  {-3, 1, 4}, {kT, 0, 4}, {kT, 5, 4},
+                           {kT, 1, 9}, {kT, 1, 0}, {kI, 3, 1}, {kO, 2, 3}, {kI, 2, -2}};
+  for (const BadCase& c : cases) {
+    Game game = Position(Playfield{}, kT, kO, kS, 2);
+    game.Piece.Kind = c.Kind;
+    EXPECT_EQ(ScorePlacement(game, c.Rotation, c.Column), CollisionScore)
+        << c.Kind << " " << c.Rotation << " " << c.Column;
+  }
+}
+
 TEST(ScorePlacement, VerticalIOnEmptyBoardScoresBetween320And350) {
   const Game game = Position(Playfield{}, kI, kO, kT, 1);
   for (std::int32_t column = -1; column <= 8; ++column) {
