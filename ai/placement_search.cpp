@@ -29,7 +29,7 @@ constexpr ColumnRange kRanges[8][5] = {
 };
 
 struct PlacementTables {
-  PlacementList Lists[9];  // [kind 1..7]; 0 and 8 stay empty for values that are no kind
+  PlacementList Lists[8];  // [kind 1..7]; [0], empty, stands for any value that is no kind
 };
 
 constexpr PlacementTables BuildPlacementTables() {
@@ -80,7 +80,7 @@ struct MoveList {
 
 struct SearchTables {
   ShapeProfile Profiles[8][5];
-  MoveList Moves[9];  // [kind]; entries outside 1..7 stay empty
+  MoveList Moves[8];  // [kind 1..7]; [0], empty, stands for any value that is no kind
 };
 
 ShapeProfile BuildProfile(std::int32_t kind, std::int32_t rotation) {
