@@ -24,8 +24,10 @@ fi
 
 echo "== unit tests under sanitizers"
 export GSETTINGS_BACKEND=memory
-LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-sanitize -L unit --output-on-failure -j "$jobs"
 
-echo "== all tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== all tests (on a virtual display, so the window and panel tests run too)"
+# The end-to-end tests start displays of their own; this one serves the unit tests that need one.
+env -u DISPLAY -u WAYLAND_DISPLAY xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+  ctest --test-dir build --output-on-failure -j "$jobs"
