@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorvel {
 
 namespace {
@@ -77,9 +81,95 @@ void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, st
   board.Empty[column] = code == kEmptyCell ? board.Empty[column] | bit : board.Empty[column] & ~bit;
 }
 
+namespace {
+
+// What steps 2, 3 and 6 take from the heights: the wells and the surface rules as bit sets, bit c
+// for column c or for the step from column c to c + 1.
+struct Surface {
+  std::uint32_t Wells;
+  std::uint32_t Steep;  // |step| > 1
+  std::uint32_t Fall;   // step < -1
+  std::uint32_t Climb;  // step > 1
+  std::uint32_t Up;     // step > 0
+  std::int32_t Rises;   // sum of step - 2 over the steps above 2
+  std::int32_t MaxHeight;
+  std::int32_t MinInnerHeight;
+};
+
+// A step beside a well counts as 0. Steps[10] and beyond are 0 too, so their bits stay clear.
+#if defined(__SSE2__)
+// All ten columns at once, one byte each; this runs for every trial of the search.
+Surface ReadSurface(const ColumnScan& scan) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.SmallHeights));
+  const __m128i left = _mm_slli_si128(h, 1);   // byte c: height of column c - 1
+  const __m128i right = _mm_srli_si128(h, 1);  // byte c: height of column c + 1
+  const __m128i two = _mm_set1_epi8(2);
+  const __m128i well =
+      _mm_and_si128(_mm_cmpgt_epi8(_mm_sub_epi8(left, h), two), _mm_cmpgt_epi8(_mm_sub_epi8(right, h), two));
+  const __m128i columns = _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0);
+  const __m128i pairs = _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0);
+  const __m128i wells = _mm_and_si128(well, columns);
+  const __m128i besideWell = _mm_or_si128(wells, _mm_srli_si128(wells, 1));
+  const __m128i step = _mm_andnot_si128(besideWell, _mm_and_si128(_mm_sub_epi8(right, h), pairs));
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i above2 = _mm_sub_epi8(step, two);
+  const __m128i rises = _mm_and_si128(above2, _mm_cmpgt_epi8(above2, zero));
+  const __m128i sums = _mm_sad_epu8(rises, zero);
+
+  Surface s;
+  s.Wells = static_cast<std::uint32_t>(_mm_movemask_epi8(wells));
+  s.Climb = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(step, one)));
+  s.Fall = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(step, _mm_set1_epi8(-1))));
+  s.Steep = s.Climb | s.Fall;
+  s.Up = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(step, zero)));
+  s.Rises = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+
+  // Heights are 0..20, so unsigned byte extremes serve; the walls are masked out.
+  __m128i high = _mm_and_si128(h, columns);
+  high = _mm_max_epu8(high, _mm_srli_si128(high, 8));
+  high = _mm_max_epu8(high, _mm_srli_si128(high, 4));
+  high = _mm_max_epu8(high, _mm_srli_si128(high, 2));
+  high = _mm_max_epu8(high, _mm_srli_si128(high, 1));
+  s.MaxHeight = _mm_cvtsi128_si32(high) & 0xFF;
+  const __m128i inner = _mm_setr_epi8(0, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0);
+  __m128i low = _mm_or_si128(_mm_and_si128(h, inner), _mm_andnot_si128(inner, _mm_set1_epi8(127)));
+  low = _mm_min_epu8(low, _mm_srli_si128(low, 8));
+  low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
+  low = _mm_min_epu8(low, _mm_srli_si128(low, 2));
+  low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
+  s.MinInnerHeight = _mm_cvtsi128_si32(low) & 0xFF;
+  return s;
+}
+#else
+Surface ReadSurface(const ColumnScan& scan) {
+  const std::int32_t* const h = scan.Heights;
+  Surface s{};
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    const bool well = (h[c - 1] - h[c] >= 3) & (h[c + 1] - h[c] >= 3);
+    s.Wells |= static_cast<std::uint32_t>(well) << c;
+  }
+  for (std::int32_t j = 1; j <= 9; ++j) {
+    const bool besideWell = ((s.Wells >> j) & 3u) != 0;
+    const std::int32_t step = besideWell ? 0 : h[j + 1] - h[j];
+    s.Rises += std::max(step - 2, 0);
+    s.Fall |= static_cast<std::uint32_t>(step < -1) << j;
+    s.Climb |= static_cast<std::uint32_t>(step > 1) << j;
+    s.Up |= static_cast<std::uint32_t>(step > 0) << j;
+  }
+  s.Steep = s.Fall | s.Climb;
+  s.MaxHeight = *std::max_element(h + 1, h + kColumns + 1);
+  s.MinInnerHeight = *std::min_element(h + 2, h + kColumns);
+  return s;
+}
+#endif
+
+}  // namespace
+
 ColumnScan ScanColumns(const SearchBoard& board) {
   ColumnScan scan{};
   scan.Heights[0] = scan.Heights[kColumns + 1] = kEdgeWallHeight;
+  for (std::int8_t& wall : scan.SmallHeights) wall = static_cast<std::int8_t>(kEdgeWallHeight);
   RescanColumns(scan, board, 1, kColumns);
   return scan;
 }
@@ -92,6 +182,7 @@ ZORVEL_BIT_COUNTING void RescanColumns(ColumnScan& scan, const SearchBoard& boar
     scan.OccupiedCount += count - scan.Counts[c];
     scan.Counts[c] = count;
     scan.Heights[c] = Width(occupied);
+    scan.SmallHeights[c] = static_cast<std::int8_t>(scan.Heights[c]);
     scan.Holes[c] = (occupied >> 1) & board.Empty[c] & kHoleRowsMask;
     scan.Covered[c] = CoveredEmpty(board, c, scan.Heights[c]);
   }
@@ -125,14 +216,14 @@ ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const
   const std::int32_t* const h = scan.Heights;
   f.OccupiedCount = scan.OccupiedCount;
 
-  // Step 2: wells, as a bit set over the columns. (The search runs this for every trial: it is
-  // kept free of data-dependent branches.)
-  std::uint32_t wells = 0;
+  // Steps 2 and 6 read the surface as bit sets: the search runs them for every trial.
+  const Surface surface = ReadSurface(scan);
+
+  // Step 2: wells.
+  const std::uint32_t wells = surface.Wells;
   for (std::int32_t c = 1; c <= kColumns; ++c) {
-    const bool well = (h[c - 1] - h[c] >= 3) & (h[c + 1] - h[c] >= 3);
-    wells |= static_cast<std::uint32_t>(well) << c;
     f.Heights[c] = h[c];
-    f.WellBottom[c] = well ? h[c] + 1 : 0;
+    f.WellBottom[c] = (wells >> c) & 1u ? h[c] + 1 : 0;
   }
   f.WellCount = Count(wells);
   f.InnerWell = (wells & 0x3FCu) != 0 ? 1 : 0;  // columns 2..9
@@ -162,8 +253,8 @@ ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const
   }
 
   // Step 3: height extremes.
-  f.MaxHeight = *std::max_element(h + 1, h + kColumns + 1);
-  f.MinInnerHeight = *std::min_element(h + 2, h + kColumns);
+  f.MaxHeight = surface.MaxHeight;
+  f.MinInnerHeight = surface.MinInnerHeight;
   f.HeightSpread = f.MaxHeight - f.MinInnerHeight;
 
   // Step 4: holes. Bit k of a hole mask is an empty cell in row k + 1 under an occupied one.
@@ -196,24 +287,11 @@ ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const
   f.HoleRuns = scan.HoleRuns;
   f.ExtraHoleRuns = f.HoleRuns - Count(rowsWithRuns);
 
-  // Step 6: surface. Each rule becomes a bit set over the column pairs j = 1..9; Steps[10] and
-  // beyond are 0, so their bits stay clear and the five-rises rule needs no bound on j.
-  std::int32_t rises = 0;
-  std::uint32_t steep = 0;
-  std::uint32_t fall = 0;
-  std::uint32_t climb = 0;
-  std::uint32_t up = 0;
-  for (std::int32_t j = 1; j <= 9; ++j) {
-    const bool besideWell = ((wells >> j) & 3u) != 0;
-    const std::int32_t step = besideWell ? 0 : h[j + 1] - h[j];
-    rises += std::max(step - 2, 0);
-    steep |= static_cast<std::uint32_t>((step > 1) | (step < -1)) << j;
-    fall |= static_cast<std::uint32_t>(step < -1) << j;
-    climb |= static_cast<std::uint32_t>(step > 1) << j;
-    up |= static_cast<std::uint32_t>(step > 0) << j;
-  }
-  f.SurfaceRoughness = rises + Count(steep & (steep >> 1)) + Count(fall & (climb >> 1)) +
-                       Count(up & (up >> 1) & (up >> 2) & (up >> 3) & (up >> 4));
+  // Step 6: surface. Rule 4 needs no bound on j: the bits of Steps[10] and beyond are clear.
+  f.SurfaceRoughness =
+      surface.Rises + Count(surface.Steep & (surface.Steep >> 1)) +
+      Count(surface.Fall & (surface.Climb >> 1)) +
+      Count(surface.Up & (surface.Up >> 1) & (surface.Up >> 2) & (surface.Up >> 3) & (surface.Up >> 4));
 
   // Step 7: clear bonus.
   const std::int32_t n = rowsRemoved;

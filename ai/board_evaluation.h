@@ -64,6 +64,7 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
 // so that a trial which only adds a piece re-scans just the piece's columns.
 struct ColumnScan {
   std::int32_t Heights[kGridColumns + 1];  // [1..10]; [0] and [11] hold a wall higher than any column
+  std::int8_t SmallHeights[16];            // the same as bytes, the wall also in [12..15]
   std::int32_t Counts[kGridColumns];       // occupied cells, rows 1..20
   std::uint32_t Holes[kGridColumns];       // bit k: row k + 1 is empty under an occupied cell
   std::uint32_t Covered[kGridColumns];     // bit k: row k + 1 is empty below the top; [0] stays 0
