@@ -183,7 +183,12 @@ ZORVEL_BIT_COUNTING void RescanColumns(ColumnScan& scan, const SearchBoard& boar
     scan.Counts[c] = count;
     scan.Heights[c] = Width(occupied);
     scan.SmallHeights[c] = static_cast<std::int8_t>(scan.Heights[c]);
-    scan.Holes[c] = (occupied >> 1) & board.Empty[c] & kHoleRowsMask;
+    const std::uint32_t holes = (occupied >> 1) & board.Empty[c] & kHoleRowsMask;
+    if (holes != scan.Holes[c]) {
+      scan.HoleCount += Count(holes) - Count(scan.Holes[c]);
+      scan.HoleColumns = holes != 0 ? scan.HoleColumns | (1u << c) : scan.HoleColumns & ~(1u << c);
+      scan.Holes[c] = holes;
+    }
     scan.Covered[c] = CoveredEmpty(board, c, scan.Heights[c]);
   }
   // A column's run starts depend on its left neighbour too.
@@ -259,10 +264,10 @@ ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const
 
   // Step 4: holes. Bit k of a hole mask is an empty cell in row k + 1 under an occupied one.
   std::int32_t topHoleRow = 0;
-  for (std::int32_t c = 1; c <= kColumns; ++c) {
+  f.HoleScore = scan.HoleCount;
+  for (std::uint32_t columns = scan.HoleColumns; columns != 0; columns &= columns - 1) {
+    const std::int32_t c = std::countr_zero(columns);
     const std::uint32_t holes = scan.Holes[c];
-    if (holes == 0) continue;
-    f.HoleScore += Count(holes);
     for (std::uint32_t high = holes >> f.MinInnerHeight; high != 0; high &= high - 1) {
       f.HoleScore += std::countr_zero(high) + 1;
     }

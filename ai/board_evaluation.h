@@ -69,6 +69,8 @@ struct ColumnScan {
   std::uint32_t Holes[kGridColumns];       // bit k: row k + 1 is empty under an occupied cell
   std::uint32_t Covered[kGridColumns];     // bit k: row k + 1 is empty below the top; [0] stays 0
   std::uint32_t Starts[kGridColumns];      // the covered cells that begin a hole run
+  std::uint32_t HoleColumns;               // bit c: column c has a hole
+  std::int32_t HoleCount;                  // holes of all columns, unweighted
   std::int32_t OccupiedCount;
   std::int32_t HoleRuns;
 };
