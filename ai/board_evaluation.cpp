@@ -208,8 +208,10 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
   return FeaturesFromScan(ScanColumns(board), board, rowsRemoved);
 }
 
-ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board,
-                                                   std::int32_t rowsRemoved) {
+namespace {
+
+[[gnu::always_inline]] inline BoardFeatures Measure(const ColumnScan& scan, const SearchBoard& board,
+                                                    std::int32_t rowsRemoved) {
   // Every field is set below; zeroing the whole record first costs more than the rest of a trial.
   BoardFeatures f;
   f.Heights[0] = f.WellBottom[0] = 0;
@@ -319,7 +321,8 @@ ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const
   return f;
 }
 
-std::int32_t EvaluateBoard(const BoardFeatures& f, const EvaluationContext& context) {
+[[gnu::always_inline]] inline std::int32_t Evaluate(const BoardFeatures& f,
+                                                    const EvaluationContext& context) {
   std::int32_t s = 900 * f.HoleScore;
   if (f.TopHoleCover > 0 && f.OccupiedCount < 126) s += 200 * (std::min(f.TopHoleCover, 5) - 1);
   if (f.TopHoleCover > 0 && f.MaxBuriedEmpty > 3) s += 300 * (f.MaxBuriedEmpty - 3);
@@ -343,6 +346,23 @@ std::int32_t EvaluateBoard(const BoardFeatures& f, const EvaluationContext& cont
   if (f.Heights[1] + f.Heights[kColumns] == 0) s += 300;
   if (s < 1000 && context.FirstRowsRemoved > 0 && f.InnerWell == 0) s += 100 * context.FirstRowsRemoved + 100;
   return s;
+}
+
+}  // namespace
+
+ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board,
+                                                   std::int32_t rowsRemoved) {
+  return Measure(scan, board, rowsRemoved);
+}
+
+// Measuring and scoring in one piece lets the compiler keep the measurements out of memory.
+ZORVEL_BIT_COUNTING std::int32_t EvaluateScan(const ColumnScan& scan, const SearchBoard& board,
+                                              std::int32_t rowsRemoved, const EvaluationContext& context) {
+  return Evaluate(Measure(scan, board, rowsRemoved), context);
+}
+
+std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context) {
+  return Evaluate(features, context);
 }
 
 }  // namespace zorvel

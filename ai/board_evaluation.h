@@ -83,6 +83,10 @@ void RescanColumns(ColumnScan& scan, const SearchBoard& board, std::int32_t firs
 // ComputeFeatures from an up-to-date scan of the board.
 BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved);
 
+// EvaluateBoard of FeaturesFromScan, in one step.
+std::int32_t EvaluateScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved,
+                          const EvaluationContext& context);
+
 // The HoleRuns measurement alone.
 std::int32_t HoleRuns(const SearchBoard& board);
 

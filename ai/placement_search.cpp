@@ -223,7 +223,7 @@ std::int32_t ScoreAfterNext(const Trial& slot2, const SearchInput& in, const Eva
       continue;
     }
     RunTrial(slot2.Board, slot2.Scan, m, trial);
-    lowest.Add(EvaluateBoard(FeaturesOf(trial), context));
+    lowest.Add(EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
   }
   return lowest.Get();
 }
