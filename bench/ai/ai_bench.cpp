@@ -96,9 +96,17 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const char* depth : {"LA1", "LA2"}) {
       const auto fast = medians.find(std::string("Fast/") + depth);
       const auto literal = medians.find(std::string("Literal/") + depth);
-      if (fast != medians.end() && literal != medians.end()) {
-        std::printf("literal / fast at %s (cpu medians): %.1fx\n", depth, literal->second / fast->second);
+      if (fast == medians.end() || literal == medians.end()) continue;
+      std::printf("literal / fast at %s: %.1fx by cpu medians", depth, literal->second / fast->second);
+      const std::vector<double>& fastTimes = cpu_.at(fast->first);
+      const std::vector<double>& literalTimes = cpu_.at(literal->first);
+      if (fastTimes.size() == literalTimes.size()) {  // both ran every position, in the same order
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < fastTimes.size(); ++i) ratios.push_back(literalTimes[i] / fastTimes[i]);
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("; per position: median %.1fx, lowest %.1fx", SpreadOf(ratios).Median, ratios.front());
       }
+      std::printf("\n");
     }
   }
 
@@ -137,7 +145,22 @@ int main(int argc, char** argv) {
       disagreements += same ? 0 : 1;
     }
   }
-  std::printf("%zu positions; fast and literal decisions disagree on %d\n", positions.size(), disagreements);
+  // A signature of every decision: an optimisation that changes it has changed the play.
+  std::uint64_t signature = 14695981039346656037ull;
+  auto mix = [&signature](std::int32_t value) {
+    signature = (signature ^ static_cast<std::uint32_t>(value)) * 1099511628211ull;
+  };
+  for (const Game& position : positions) {
+    for (std::int32_t lookAhead : {1, 2}) {
+      Game game = position;
+      game.InForce.LookAhead = lookAhead;
+      const AiDecision decision = DecidePlacement(game);
+      mix(decision.Chosen);
+      for (std::int32_t i = 1; i <= decision.Count; ++i) mix(decision.Scores[i]);
+    }
+  }
+  std::printf("%zu positions; fast and literal decisions disagree on %d; decision signature %016llx\n",
+              positions.size(), disagreements, static_cast<unsigned long long>(signature));
 
   struct Variant {
     const char* Name;
