@@ -11,11 +11,6 @@
 #include "platform/sdl_platform.h"
 #include "tests/support/alloc_counter.h"
 
-// fontconfig keeps parts of its parsed configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace zorvel {
 namespace {
 
