@@ -33,6 +33,17 @@ std::string DefaultFontFile(int* faceIndex) {
   return file;
 }
 
+// Far beyond any target; keeps SDL's clipping arithmetic (x + width) from overflowing.
+constexpr int kCoordinateLimit = 1 << 20;
+
+bool OnPlausiblePosition(int x, int y) {
+  return x > -kCoordinateLimit && x < kCoordinateLimit && y > -kCoordinateLimit && y < kCoordinateLimit;
+}
+
+int ClampCoordinate(int value) {
+  return std::clamp(value, -kCoordinateLimit, kCoordinateLimit);
+}
+
 std::uint8_t ClampChannel(int value) {
   return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
@@ -138,6 +149,10 @@ Color SdlDrawing::ColorFromRgb(int red, int green, int blue) {
 }
 
 void SdlDrawing::DrawBox(int left, int top, int right, int bottom, Color color, bool filled) {
+  left = ClampCoordinate(left);
+  top = ClampCoordinate(top);
+  right = ClampCoordinate(right);
+  bottom = ClampCoordinate(bottom);
   if (renderer_ == nullptr || right <= left || bottom <= top) return;
   const SDL_Color c = ToSdlColor(color);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
@@ -164,7 +179,7 @@ void SdlDrawing::CopyImage(const Image& image, const SDL_Rect& source, const SDL
 
 void SdlDrawing::DrawImage(int x, int y, ImageHandle image, bool transparent) {
   const Image* found = FindImage(image);
-  if (renderer_ == nullptr || found == nullptr) return;
+  if (renderer_ == nullptr || found == nullptr || !OnPlausiblePosition(x, y)) return;
   CopyImage(*found, SDL_Rect{0, 0, found->Width, found->Height}, SDL_Rect{x, y, found->Width, found->Height},
             transparent);
 }
@@ -174,20 +189,24 @@ void SdlDrawing::DrawImagePart(int x, int y, int srcX, int srcY, int width, int 
   const Image* found = FindImage(image);
   if (renderer_ == nullptr || found == nullptr) return;
   // Clip the source to the image and move the target with it: SDL would stretch a clipped
-  // source over the whole target instead.
-  if (srcX < 0) {
-    x -= srcX;
-    width += srcX;
-    srcX = 0;
+  // source over the whole target instead. Wide arithmetic: the arguments may be anything.
+  const long long left = std::max<long long>(srcX, 0);
+  const long long top = std::max<long long>(srcY, 0);
+  const long long right = std::min<long long>(static_cast<long long>(srcX) + width, found->Width);
+  const long long bottom = std::min<long long>(static_cast<long long>(srcY) + height, found->Height);
+  if (right <= left || bottom <= top) return;
+  const long long targetX = x + (left - srcX);
+  const long long targetY = y + (top - srcY);
+  if (targetX <= -kCoordinateLimit || targetX >= kCoordinateLimit || targetY <= -kCoordinateLimit ||
+      targetY >= kCoordinateLimit) {
+    return;
   }
-  if (srcY < 0) {
-    y -= srcY;
-    height += srcY;
-    srcY = 0;
-  }
-  width = std::min(width, found->Width - srcX);
-  height = std::min(height, found->Height - srcY);
-  if (width <= 0 || height <= 0) return;
+  x = static_cast<int>(targetX);
+  y = static_cast<int>(targetY);
+  srcX = static_cast<int>(left);
+  srcY = static_cast<int>(top);
+  width = static_cast<int>(right - left);
+  height = static_cast<int>(bottom - top);
   CopyImage(*found, SDL_Rect{srcX, srcY, width, height}, SDL_Rect{x, y, width, height}, transparent);
 }
 
@@ -235,6 +254,7 @@ const SdlDrawing::CachedText* SdlDrawing::CachedTextFor(const char* text, Color 
 
 void SdlDrawing::DrawText(int x, int y, Color color, const char* text) {
   if (renderer_ == nullptr || font_ == nullptr || text == nullptr || text[0] == '\0') return;
+  if (!OnPlausiblePosition(x, y)) return;
   if (std::strlen(text) <= kMaxCachedTextLength) {
     const CachedText* cached = CachedTextFor(text, color);
     if (cached == nullptr) return;

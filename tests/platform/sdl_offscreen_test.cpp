@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -106,7 +107,9 @@ TEST_F(OffscreenTest, BoxesCoverLeftTopUpToRightBottom) {
                "outline");
   EXPECT_EQ(CountPixels(195, 195, 205, 255, [](std::uint32_t p) { return p != kBlack; }), 0) << "empty box";
 
-  platform_->DrawBox(0, 0, 640, 480, green, true);
+  // Extreme corners neither overflow nor miss the screen.
+  platform_->DrawBox(INT_MIN, INT_MIN, INT_MAX, INT_MAX, green, true);
+  EXPECT_EQ(CountPixels(0, 0, 640, 480, [](std::uint32_t p) { return p == 0x00FF00; }), 640 * 480);
   ASSERT_EQ(platform_->ClearBackBuffer(), 0);
   EXPECT_EQ(CountPixels(0, 0, 640, 480, [](std::uint32_t p) { return p != kBlack; }), 0)
       << "cleared to black";
@@ -157,6 +160,16 @@ TEST_F(OffscreenTest, ImagesDrawWholeAndInPartWithAlpha) {
                 {301, 310, kGrey},
                 {300, 311, kGrey}},
                "clipped part");
+
+  // Arguments at the ends of the int range draw nothing and do not overflow.
+  for (int big : {INT_MIN, INT_MAX}) {
+    platform_->DrawImage(big, big, image, true);
+    platform_->DrawImagePart(big, 0, 0, 0, 4, 2, image, true);
+    platform_->DrawImagePart(0, 400, big, big, INT_MAX, INT_MAX, image, true);
+    platform_->DrawText(big, big, 0xFFFFFF, "far away");
+  }
+  platform_->DrawImagePart(0, 400, INT_MIN + 1, 0, INT_MAX, 2, image, true);
+  EXPECT_EQ(CountPixels(0, 380, 640, 480, [](std::uint32_t p) { return p != kGrey; }), 0);
 }
 
 TEST_F(OffscreenTest, BrightnessScalesLaterImageDraws) {
