@@ -241,15 +241,15 @@ bool GtkControlPanel::Create(std::function<void(int commandId)> onCommand) {
   GtkWidget* fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(window), fixed);
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    const PanelButton& spec = kPanelButtons[i];
-    GtkWidget* button = gtk_button_new_with_label(spec.Label);
-    gtk_widget_set_size_request(button, spec.Width, spec.Height);
+    const PanelButton& layout = kPanelButtons[i];
+    GtkWidget* button = gtk_button_new_with_label(layout.Label);
+    gtk_widget_set_size_request(button, layout.Width, layout.Height);
     gtk_widget_set_can_focus(button, FALSE);
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(button));
     if (GTK_IS_LABEL(label)) gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
     AddPanelStyle(button, css);
-    gtk_fixed_put(GTK_FIXED(fixed), button, spec.X, spec.Y);
-    slots_[i] = ButtonSlot{this, spec.CommandId};
+    gtk_fixed_put(GTK_FIXED(fixed), button, layout.X, layout.Y);
+    slots_[i] = ButtonSlot{this, layout.CommandId};
     g_signal_connect(button, "clicked", G_CALLBACK(OnButtonClicked), &slots_[i]);
     buttons_[i] = button;
   }
