@@ -213,19 +213,127 @@ BoardFeatures FeaturesOf(const Trial& trial) {
   return FeaturesFromScan(trial.Scan, trial.Board, trial.Removed);
 }
 
-std::int32_t ScoreAfterNext(const Trial& slot2, const SearchInput& in, const EvaluationContext& context) {
-  Lowest lowest;
+// What the after-next trials on one board share, for a lower bound of their scores that needs no
+// trial. Most trials of a look-ahead of two score far above the best one, mostly through holes
+// above the lowest inner column, so the bound spares them the drop and the measuring.
+struct LeafBounds {
+  std::uint32_t AndBefore[kColumns + 2];  // [c]: rows occupied in every column 1..c - 1
+  std::uint32_t AndAfter[kColumns + 2];   // [c]: rows occupied in every column c + 1..10
+  std::int32_t MaxBefore[kColumns + 2];   // highest column among 1..c - 1
+  std::int32_t MaxAfter[kColumns + 2];    // highest column among c + 1..10
+  std::int32_t MinBefore[kColumns + 2];   // lowest inner column among 2..c - 1
+  std::int32_t MinAfter[kColumns + 2];    // lowest inner column among c + 1..9
+  std::int32_t HoleWeights[kRows + 1];    // [m]: the HoleScore part above inner height m
+};
+
+constexpr std::int32_t kNoInnerColumn = 127;
+
+void PrepareBounds(const Trial& slot2, LeafBounds& b) {
+  const std::int32_t* const h = slot2.Scan.Heights;
+  b.AndBefore[1] = kPlayRowsMask;
+  b.MaxBefore[1] = 0;
+  b.MinBefore[1] = kNoInnerColumn;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    const bool inner = c != 1 && c != kColumns;
+    b.AndBefore[c + 1] = b.AndBefore[c] & slot2.Board.Occupied[c];
+    b.MaxBefore[c + 1] = std::max(b.MaxBefore[c], h[c]);
+    b.MinBefore[c + 1] = inner ? std::min(b.MinBefore[c], h[c]) : b.MinBefore[c];
+  }
+  b.AndAfter[kColumns] = kPlayRowsMask;
+  b.MaxAfter[kColumns] = 0;
+  b.MinAfter[kColumns] = kNoInnerColumn;
+  for (std::int32_t c = kColumns; c >= 1; --c) {
+    const bool inner = c != 1 && c != kColumns;
+    b.AndAfter[c - 1] = b.AndAfter[c] & slot2.Board.Occupied[c];
+    b.MaxAfter[c - 1] = std::max(b.MaxAfter[c], h[c]);
+    b.MinAfter[c - 1] = inner ? std::min(b.MinAfter[c], h[c]) : b.MinAfter[c];
+  }
+  // HoleWeights[m] adds (row - m) for every hole above row m; built from the holes per row.
+  std::int32_t perRow[kRows + 1] = {};
+  for (std::uint32_t columns = slot2.Scan.HoleColumns; columns != 0; columns &= columns - 1) {
+    for (std::uint32_t holes = slot2.Scan.Holes[std::countr_zero(columns)]; holes != 0; holes &= holes - 1) {
+      ++perRow[std::countr_zero(holes)];
+    }
+  }
+  std::int32_t above = 0;
+  std::int32_t weights = 0;
+  b.HoleWeights[kRows] = 0;
+  for (std::int32_t m = kRows - 1; m >= 0; --m) {
+    above += perRow[m];
+    weights += above;
+    b.HoleWeights[m] = weights;
+  }
+}
+
+constexpr std::int32_t kNoBound = std::numeric_limits<std::int32_t>::min();
+
+// A lower bound of the trial's score, or kNoBound where the trial removes rows or the piece stops
+// under an overhang (the bound assumes neither). Every score term but the clear bonus is at least
+// zero; without removed rows the bonus is at most 30, and 0 when there is a hole. Holes only grow:
+// the piece lands on top of its columns, so the holes of the board stay and the cell under each
+// of its columns may become one.
+std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b, const Move& m,
+                            const EvaluationContext& context) {
+  const ShapeProfile& shape = *m.Shape;
+  const std::int32_t* const h = slot2.Scan.Heights;
+  std::int32_t rest = std::numeric_limits<std::int32_t>::min();
+  for (std::int32_t i = 0; i < shape.Count; ++i) {
+    const ShapeColumn& sc = shape.Columns[i];
+    const std::int32_t c = m.Column + sc.Dc;
+    if (h[c] >= m.StartRow + sc.Bottom) return kNoBound;
+    rest = std::max(rest, h[c] + 1 - sc.Bottom);
+  }
+  const std::int32_t first = m.Column + shape.Columns[0].Dc;
+  const std::int32_t last = m.Column + shape.Columns[shape.Count - 1].Dc;
+  std::uint32_t full = b.AndBefore[first] & b.AndAfter[last];
+  std::int32_t holes = slot2.Scan.HoleCount;
+  std::int32_t maxHeight = std::max(b.MaxBefore[first], b.MaxAfter[last]);
+  std::int32_t minInner = std::min(b.MinBefore[first], b.MinAfter[last]);
+  for (std::int32_t i = 0; i < shape.Count; ++i) {
+    const ShapeColumn& sc = shape.Columns[i];
+    const std::int32_t c = m.Column + sc.Dc;
+    const std::int32_t bottom = rest + sc.Bottom;  // lowest row of the piece in this column
+    const std::int32_t top = bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1;
+    full &= slot2.Board.Occupied[c] | (sc.Mask << (bottom - 1));
+    std::int32_t height = h[c];
+    if (bottom <= kRows) {
+      height = std::min(top, kRows);
+      if (bottom - 1 > h[c]) holes += static_cast<std::int32_t>((slot2.Board.Empty[c] >> (bottom - 2)) & 1u);
+    }
+    maxHeight = std::max(maxHeight, height);
+    if (c != 1 && c != kColumns) minInner = std::min(minInner, height);
+  }
+  if (full != 0) return kNoBound;
+  std::int32_t s = 900 * (holes + b.HoleWeights[minInner]) + 80 * context.FirstLandingRow;
+  const std::int32_t spread = maxHeight - minInner;
+  if (spread > 4) s += 10 * spread - 20;
+  if (spread > 5) s += 200 * (spread - 5);
+  if (maxHeight > 13) s += 100 * (maxHeight - 13) * (maxHeight - 13);
+  return holes == 0 ? s - 300 : s;
+}
+
+// Adds w plus the score of every after-next trial to `lowest`. A trial whose lower bound cannot
+// beat the lowest so far is not run: only the lowest counts.
+void ScoreAfterNext(const Trial& slot2, std::int32_t w, const SearchInput& in,
+                    const EvaluationContext& context, Lowest& lowest) {
+  if (in.AfterNext->Count == 0) {
+    lowest.Add(w + CollisionScore);
+    return;
+  }
+  LeafBounds bounds;
+  PrepareBounds(slot2, bounds);
   Trial trial;
   for (std::int32_t t = 0; t < in.AfterNext->Count; ++t) {
     const Move& m = in.AfterNext->Items[t];
     if (Collides(slot2.Board, *m.Shape, m.Column, m.StartRow)) {
-      lowest.Add(CollisionScore);
+      lowest.Add(w + CollisionScore);
       continue;
     }
+    const std::int32_t bound = LeafLowerBound(slot2, bounds, m, context);
+    if (bound != kNoBound && lowest.Any && w + bound >= lowest.Value) continue;
     RunTrial(slot2.Board, slot2.Scan, m, trial);
-    lowest.Add(EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+    lowest.Add(w + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
   }
-  return lowest.Get();
 }
 
 std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const SearchInput& in,
@@ -252,7 +360,11 @@ std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const Se
       continue;
     }
     const std::int32_t w = -first.Parity - 10 * features.ClearBonus;
-    lowest.Add(w < kFourRowThreshold ? w - 1 : w + ScoreAfterNext(trial, in, context));
+    if (w < kFourRowThreshold) {
+      lowest.Add(w - 1);
+    } else {
+      ScoreAfterNext(trial, w, in, context, lowest);
+    }
   }
   return v + lowest.Get();
 }
