@@ -266,6 +266,7 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b) {
 }
 
 constexpr std::int32_t kNoBound = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 
 // A lower bound of the trial's score, or kNoBound where the trial removes rows or the piece stops
 // under an overhang (the bound assumes neither). Every score term but the clear bonus is at least
@@ -312,28 +313,79 @@ std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b, const Move&
   return holes == 0 ? s - 300 : s;
 }
 
-// Adds w plus the score of every after-next trial to `lowest`. A trial whose lower bound cannot
-// beat the lowest so far is not run: only the lowest counts.
-void ScoreAfterNext(const Trial& slot2, std::int32_t w, const SearchInput& in,
-                    const EvaluationContext& context, Lowest& lowest) {
-  if (in.AfterNext->Count == 0) {
-    lowest.Add(w + CollisionScore);
-    return;
-  }
+// The lowest score over the next and after-next pieces, in two passes: first every next-piece
+// trial and the bounds of all of its after-next trials, then the after-next trials, the boards
+// with the lowest bounds first. The lowest score turns up early, and then a trial whose bound
+// cannot beat it is not run: only the lowest counts.
+std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const SearchInput& in,
+                            const EvaluationContext& context) {
+  const MoveList& next = *in.Next;
+  const MoveList& after = *in.AfterNext;
+  Lowest lowest;
+  Trial slot2[34];
+  std::int32_t w[34];
+  std::int32_t bound[34][34];
+  std::int32_t lowestBound[34];  // the after-next trial with the lowest bound, run first
+  std::int32_t order[34];        // next-piece trials by their lowest bound
+  std::int64_t key[34];
+  std::int32_t ordered = 0;
   LeafBounds bounds;
-  PrepareBounds(slot2, bounds);
-  Trial trial;
-  for (std::int32_t t = 0; t < in.AfterNext->Count; ++t) {
-    const Move& m = in.AfterNext->Items[t];
-    if (Collides(slot2.Board, *m.Shape, m.Column, m.StartRow)) {
-      lowest.Add(w + CollisionScore);
+  for (std::int32_t j = 0; j < next.Count; ++j) {
+    const Move& m = next.Items[j];
+    if (Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
+      lowest.Add(CollisionScore);
       continue;
     }
-    const std::int32_t bound = LeafLowerBound(slot2, bounds, m, context);
-    if (bound != kNoBound && lowest.Any && w + bound >= lowest.Value) continue;
-    RunTrial(slot2.Board, slot2.Scan, m, trial);
-    lowest.Add(w + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+    RunTrial(slot1.Board, slot1.Scan, m, slot2[j]);
+    w[j] = -parity - 10 * FeaturesOf(slot2[j]).ClearBonus;
+    if (w[j] < kFourRowThreshold) {
+      lowest.Add(w[j] - 1);
+      continue;
+    }
+    if (after.Count == 0) {
+      lowest.Add(w[j] + CollisionScore);
+      continue;
+    }
+    PrepareBounds(slot2[j], bounds);
+    std::int32_t low = kCollides;
+    lowestBound[j] = -1;
+    for (std::int32_t t = 0; t < after.Count; ++t) {
+      const Move& mt = after.Items[t];
+      if (Collides(slot2[j].Board, *mt.Shape, mt.Column, mt.StartRow)) {
+        lowest.Add(w[j] + CollisionScore);
+        bound[j][t] = kCollides;
+        continue;
+      }
+      bound[j][t] = LeafLowerBound(slot2[j], bounds, mt, context);
+      if (bound[j][t] < low) {
+        low = bound[j][t];
+        lowestBound[j] = t;
+      }
+    }
+    if (lowestBound[j] < 0) continue;  // every after-next placement collides
+    const std::int64_t k = static_cast<std::int64_t>(w[j]) + low;
+    std::int32_t i = ordered++;
+    for (; i > 0 && key[i - 1] > k; --i) {
+      key[i] = key[i - 1];
+      order[i] = order[i - 1];
+    }
+    key[i] = k;
+    order[i] = j;
   }
+
+  Trial trial;
+  for (std::int32_t i = 0; i < ordered; ++i) {
+    const std::int32_t j = order[i];
+    const std::int32_t first = lowestBound[j];
+    for (std::int32_t n = -1; n < after.Count; ++n) {
+      const std::int32_t t = n < 0 ? first : n;
+      if (n == first || bound[j][t] == kCollides) continue;
+      if (bound[j][t] != kNoBound && lowest.Any && w[j] + bound[j][t] >= lowest.Value) continue;
+      RunTrial(slot2[j].Board, slot2[j].Scan, after.Items[t], trial);
+      lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+    }
+  }
+  return lowest.Get();
 }
 
 std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const SearchInput& in,
@@ -345,6 +397,8 @@ std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const Se
   const std::int32_t v = -first.Parity - 10 * FeaturesOf(slot1).ClearBonus;
   if (v < kFourRowThreshold) return v - 1;
 
+  if (in.LookAhead == 2) return v + LowestTwoAhead(slot1, first.Parity, in, context);
+
   Lowest lowest;
   Trial trial;
   for (std::int32_t j = 0; j < in.Next->Count; ++j) {
@@ -354,17 +408,7 @@ std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const Se
       continue;
     }
     RunTrial(slot1.Board, slot1.Scan, m, trial);
-    const BoardFeatures features = FeaturesOf(trial);
-    if (in.LookAhead != 2) {
-      lowest.Add(EvaluateBoard(features, context));
-      continue;
-    }
-    const std::int32_t w = -first.Parity - 10 * features.ClearBonus;
-    if (w < kFourRowThreshold) {
-      lowest.Add(w - 1);
-    } else {
-      ScoreAfterNext(trial, w, in, context, lowest);
-    }
+    lowest.Add(EvaluateBoard(FeaturesOf(trial), context));
   }
   return v + lowest.Get();
 }
