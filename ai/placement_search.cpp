@@ -223,7 +223,8 @@ struct LeafBounds {
   std::int32_t MaxAfter[kColumns + 2];    // highest column among c + 1..10
   std::int32_t MinBefore[kColumns + 2];   // lowest inner column among 2..c - 1
   std::int32_t MinAfter[kColumns + 2];    // lowest inner column among c + 1..9
-  std::int32_t HoleWeights[kRows + 1];    // [m]: the HoleScore part above inner height m
+  std::int32_t HoleWeights[kRows + 1];    // [m]: the HoleScore part above inner height m (set from
+                                          // the board's lowest inner column up)
 };
 
 constexpr std::int32_t kNoInnerColumn = 127;
@@ -248,18 +249,19 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b) {
     b.MaxAfter[c - 1] = std::max(b.MaxAfter[c], h[c]);
     b.MinAfter[c - 1] = inner ? std::min(b.MinAfter[c], h[c]) : b.MinAfter[c];
   }
-  // HoleWeights[m] adds (row - m) for every hole above row m; built from the holes per row.
-  std::int32_t perRow[kRows + 1] = {};
+  // HoleWeights[m] adds (row - m) for every hole above row m; built from the holes per row. A
+  // trial without removed rows only raises columns, so m is never below the lowest inner column.
+  const std::int32_t low = b.MinBefore[kColumns + 1];
+  std::int32_t perRow[kRows + 1] = {};  // [row - low]
   for (std::uint32_t columns = slot2.Scan.HoleColumns; columns != 0; columns &= columns - 1) {
-    for (std::uint32_t holes = slot2.Scan.Holes[std::countr_zero(columns)]; holes != 0; holes &= holes - 1) {
-      ++perRow[std::countr_zero(holes)];
-    }
+    const std::uint32_t holes = slot2.Scan.Holes[std::countr_zero(columns)] >> low;
+    for (std::uint32_t high = holes; high != 0; high &= high - 1) ++perRow[std::countr_zero(high)];
   }
   std::int32_t above = 0;
   std::int32_t weights = 0;
   b.HoleWeights[kRows] = 0;
-  for (std::int32_t m = kRows - 1; m >= 0; --m) {
-    above += perRow[m];
+  for (std::int32_t m = kRows - 1; m >= low; --m) {
+    above += perRow[m - low];
     weights += above;
     b.HoleWeights[m] = weights;
   }
@@ -280,10 +282,11 @@ std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b, const Move&
   std::int32_t rest = std::numeric_limits<std::int32_t>::min();
   for (std::int32_t i = 0; i < shape.Count; ++i) {
     const ShapeColumn& sc = shape.Columns[i];
-    const std::int32_t c = m.Column + sc.Dc;
-    if (h[c] >= m.StartRow + sc.Bottom) return kNoBound;
-    rest = std::max(rest, h[c] + 1 - sc.Bottom);
+    rest = std::max(rest, h[m.Column + sc.Dc] + 1 - sc.Bottom);
   }
+  // Resting above the start means some column is occupied at or above the piece's start cells.
+  // Otherwise every cell lands in rows 1..20, as the start cells lie there.
+  if (rest > m.StartRow) return kNoBound;
   const std::int32_t first = m.Column + shape.Columns[0].Dc;
   const std::int32_t last = m.Column + shape.Columns[shape.Count - 1].Dc;
   std::uint32_t full = b.AndBefore[first] & b.AndAfter[last];
@@ -294,13 +297,10 @@ std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b, const Move&
     const ShapeColumn& sc = shape.Columns[i];
     const std::int32_t c = m.Column + sc.Dc;
     const std::int32_t bottom = rest + sc.Bottom;  // lowest row of the piece in this column
-    const std::int32_t top = bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1;
+    const std::int32_t height =
+        std::min(bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1, kRows);
     full &= slot2.Board.Occupied[c] | (sc.Mask << (bottom - 1));
-    std::int32_t height = h[c];
-    if (bottom <= kRows) {
-      height = std::min(top, kRows);
-      if (bottom - 1 > h[c]) holes += static_cast<std::int32_t>((slot2.Board.Empty[c] >> (bottom - 2)) & 1u);
-    }
+    if (bottom - 1 > h[c]) holes += static_cast<std::int32_t>((slot2.Board.Empty[c] >> (bottom - 2)) & 1u);
     maxHeight = std::max(maxHeight, height);
     if (c != 1 && c != kColumns) minInner = std::min(minInner, height);
   }
@@ -350,13 +350,15 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
     std::int32_t low = kCollides;
     lowestBound[j] = -1;
     for (std::int32_t t = 0; t < after.Count; ++t) {
+      // A piece that collides at its start meets a cell at or above its start rows, which the
+      // bound already declines; so only unbounded trials need the collision test.
       const Move& mt = after.Items[t];
-      if (Collides(slot2[j].Board, *mt.Shape, mt.Column, mt.StartRow)) {
+      bound[j][t] = LeafLowerBound(slot2[j], bounds, mt, context);
+      if (bound[j][t] == kNoBound && Collides(slot2[j].Board, *mt.Shape, mt.Column, mt.StartRow)) {
         lowest.Add(w[j] + CollisionScore);
         bound[j][t] = kCollides;
         continue;
       }
-      bound[j][t] = LeafLowerBound(slot2[j], bounds, mt, context);
       if (bound[j][t] < low) {
         low = bound[j][t];
         lowestBound[j] = t;
