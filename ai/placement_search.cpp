@@ -376,15 +376,18 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
   }
 
   Trial trial;
+  auto run = [&](std::int32_t j, std::int32_t t) {
+    if (bound[j][t] != kNoBound && lowest.Any && w[j] + bound[j][t] >= lowest.Value) return;
+    RunTrial(slot2[j].Board, slot2[j].Scan, after.Items[t], trial);
+    lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+  };
+  // The trial with the lowest bound of each board first, then the rest of each board.
+  for (std::int32_t i = 0; i < ordered; ++i) run(order[i], lowestBound[order[i]]);
   for (std::int32_t i = 0; i < ordered; ++i) {
     const std::int32_t j = order[i];
-    const std::int32_t first = lowestBound[j];
-    for (std::int32_t n = -1; n < after.Count; ++n) {
-      const std::int32_t t = n < 0 ? first : n;
-      if (n == first || bound[j][t] == kCollides) continue;
-      if (bound[j][t] != kNoBound && lowest.Any && w[j] + bound[j][t] >= lowest.Value) continue;
-      RunTrial(slot2[j].Board, slot2[j].Scan, after.Items[t], trial);
-      lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+    if (lowest.Any && key[i] >= lowest.Value) break;  // no board from here on can be lower
+    for (std::int32_t t = 0; t < after.Count; ++t) {
+      if (t != lowestBound[j] && bound[j][t] != kCollides) run(j, t);
     }
   }
   return lowest.Get();
