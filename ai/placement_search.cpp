@@ -213,6 +213,13 @@ BoardFeatures FeaturesOf(const Trial& trial) {
   return FeaturesFromScan(trial.Scan, trial.Board, trial.Removed);
 }
 
+// Without removed rows the clear bonus is only ever 30 for a board without holes, so a board
+// with holes needs no measuring for it.
+std::int32_t ClearBonusOf(const Trial& trial) {
+  if (trial.Removed == 0 && trial.Scan.HoleCount > 0) return 0;
+  return FeaturesOf(trial).ClearBonus;
+}
+
 // What the after-next trials on one board share, for a lower bound of their scores that needs no
 // trial. Most trials of a look-ahead of two score far above the best one, mostly through holes
 // above the lowest inner column, so the bound spares them the drop and the measuring.
@@ -337,7 +344,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       continue;
     }
     RunTrial(slot1.Board, slot1.Scan, m, slot2[j]);
-    w[j] = -parity - 10 * FeaturesOf(slot2[j]).ClearBonus;
+    w[j] = -parity - 10 * ClearBonusOf(slot2[j]);
     if (w[j] < kFourRowThreshold) {
       lowest.Add(w[j] - 1);
       continue;
