@@ -224,20 +224,33 @@ std::int32_t ClearBonusOf(const Trial& trial) {
 // trial. Most trials of a look-ahead of two score far above the best one, mostly through holes
 // above the lowest inner column, so the bound spares them the drop and the measuring.
 struct LeafBounds {
-  std::uint32_t AndBefore[kColumns + 2];  // [c]: rows occupied in every column 1..c - 1
-  std::uint32_t AndAfter[kColumns + 2];   // [c]: rows occupied in every column c + 1..10
-  std::int32_t MaxBefore[kColumns + 2];   // highest column among 1..c - 1
-  std::int32_t MaxAfter[kColumns + 2];    // highest column among c + 1..10
-  std::int32_t MinBefore[kColumns + 2];   // lowest inner column among 2..c - 1
-  std::int32_t MinAfter[kColumns + 2];    // lowest inner column among c + 1..9
-  std::int32_t HoleWeights[kRows + 1];    // [m]: the HoleScore part above inner height m (set from
-                                          // the board's lowest inner column up)
+  std::uint32_t AndBefore[kColumns + 2];     // [c]: rows occupied in every column 1..c - 1
+  std::uint32_t AndAfter[kColumns + 2];      // [c]: rows occupied in every column c + 1..10
+  std::int32_t MaxBefore[kColumns + 2];      // highest column among 1..c - 1
+  std::int32_t MaxAfter[kColumns + 2];       // highest column among c + 1..10
+  std::int32_t MinBefore[kColumns + 2];      // lowest inner column among 2..c - 1
+  std::int32_t MinAfter[kColumns + 2];       // lowest inner column among c + 1..9
+  std::uint32_t StartsBefore[kColumns + 2];  // [c]: run starts of columns 1..c - 1, or-ed
+  std::uint32_t StartsAfter[kColumns + 2];   // [c]: run starts of columns c + 1..10, or-ed
+  std::int32_t RunsBefore[kColumns + 2];     // [c]: runs starting in columns 1..c - 1
+  std::int32_t HoleWeights[kRows + 1];       // [m]: the HoleScore part above inner height m (set from
+                                             // the board's lowest inner column up)
 };
 
 constexpr std::int32_t kNoInnerColumn = 127;
+constexpr std::uint32_t kHoleRowsMask = 0x7FFFFu;  // rows 1..19: a hole or run never lies in row 20
 
 void PrepareBounds(const Trial& slot2, LeafBounds& b) {
   const std::int32_t* const h = slot2.Scan.Heights;
+  const std::uint32_t* const starts = slot2.Scan.Starts;
+  b.StartsBefore[1] = 0;
+  b.RunsBefore[1] = 0;
+  b.StartsAfter[kColumns] = 0;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    b.StartsBefore[c + 1] = b.StartsBefore[c] | starts[c];
+    b.RunsBefore[c + 1] = b.RunsBefore[c] + std::popcount(starts[c]);
+    b.StartsAfter[kColumns - c] = b.StartsAfter[kColumns - c + 1] | starts[kColumns - c + 1];
+  }
   b.AndBefore[1] = kPlayRowsMask;
   b.MaxBefore[1] = 0;
   b.MinBefore[1] = kNoInnerColumn;
@@ -320,6 +333,57 @@ std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b, const Move&
   return holes == 0 ? s - 300 : s;
 }
 
+// The baseline x86-64 target has no popcount instruction; as in the evaluation, the function that
+// counts bits per trial is built twice and the loader picks the copy the processor can run.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZORVEL_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
+#else
+#define ZORVEL_BIT_COUNTING
+#endif
+
+// The hole-run terms of the score of a trial that LeafLowerBound bounded, less the 100 for equal
+// runs: only the piece's columns and the one to their right change their run starts. Dearer than
+// the bound, so asked only for the trials the bound does not skip.
+ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBounds& b, const Move& m,
+                                              const EvaluationContext& context) {
+  const ShapeProfile& shape = *m.Shape;
+  const std::int32_t* const h = slot2.Scan.Heights;
+  std::int32_t rest = std::numeric_limits<std::int32_t>::min();
+  for (std::int32_t i = 0; i < shape.Count; ++i) {
+    const ShapeColumn& sc = shape.Columns[i];
+    rest = std::max(rest, h[m.Column + sc.Dc] + 1 - sc.Bottom);
+  }
+  const std::int32_t first = m.Column + shape.Columns[0].Dc;
+  const std::int32_t last = m.Column + shape.Columns[shape.Count - 1].Dc;
+  const std::int32_t end = std::min(last + 1, kColumns);  // the last column whose starts change
+  std::int32_t runs = slot2.Scan.HoleRuns - (b.RunsBefore[end + 1] - b.RunsBefore[first]);
+  std::uint32_t rowsWithRuns = b.StartsBefore[first] | b.StartsAfter[end];
+  std::uint32_t left = slot2.Scan.Covered[first - 1];
+  for (std::int32_t i = 0; i < shape.Count; ++i) {  // the columns first..last in order
+    const ShapeColumn& sc = shape.Columns[i];
+    const std::int32_t c = m.Column + sc.Dc;
+    const std::int32_t bottom = rest + sc.Bottom;
+    const std::int32_t height =
+        std::min(bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1, kRows);
+    const std::uint32_t covered =
+        slot2.Board.Empty[c] & ~(sc.Mask << (bottom - 1)) & (LowBits(height) >> 1) & kHoleRowsMask;
+    const std::uint32_t starts = covered & ~left;
+    runs += std::popcount(starts);
+    rowsWithRuns |= starts;
+    left = covered;
+  }
+  if (last < kColumns) {
+    const std::uint32_t starts = slot2.Scan.Covered[last + 1] & ~left;
+    runs += std::popcount(starts);
+    rowsWithRuns |= starts;
+  }
+  const std::int32_t extra = runs - std::popcount(rowsWithRuns);
+  std::int32_t s = 0;
+  if (context.HoleRunsBefore < runs) s += 500 * runs;
+  if (extra > 0) s += 600 * extra;
+  return s;
+}
+
 // The lowest score over the next and after-next pieces, in two passes: first every next-piece
 // trial and the bounds of all of its after-next trials, then the after-next trials, the boards
 // with the lowest bounds first. The lowest score turns up early, and then a trial whose bound
@@ -336,7 +400,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
   std::int32_t order[34];        // next-piece trials by their lowest bound
   std::int64_t key[34];
   std::int32_t ordered = 0;
-  LeafBounds bounds;
+  LeafBounds bounds[34];
   for (std::int32_t j = 0; j < next.Count; ++j) {
     const Move& m = next.Items[j];
     if (Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
@@ -353,14 +417,14 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       lowest.Add(w[j] + CollisionScore);
       continue;
     }
-    PrepareBounds(slot2[j], bounds);
+    PrepareBounds(slot2[j], bounds[j]);
     std::int32_t low = kCollides;
     lowestBound[j] = -1;
     for (std::int32_t t = 0; t < after.Count; ++t) {
       // A piece that collides at its start meets a cell at or above its start rows, which the
       // bound already declines; so only unbounded trials need the collision test.
       const Move& mt = after.Items[t];
-      bound[j][t] = LeafLowerBound(slot2[j], bounds, mt, context);
+      bound[j][t] = LeafLowerBound(slot2[j], bounds[j], mt, context);
       if (bound[j][t] == kNoBound && Collides(slot2[j].Board, *mt.Shape, mt.Column, mt.StartRow)) {
         lowest.Add(w[j] + CollisionScore);
         bound[j][t] = kCollides;
@@ -384,7 +448,11 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
 
   Trial trial;
   auto run = [&](std::int32_t j, std::int32_t t) {
-    if (bound[j][t] != kNoBound && lowest.Any && w[j] + bound[j][t] >= lowest.Value) return;
+    if (bound[j][t] != kNoBound && lowest.Any) {
+      if (w[j] + bound[j][t] >= lowest.Value) return;
+      if (w[j] + bound[j][t] + HoleRunTerms(slot2[j], bounds[j], after.Items[t], context) >= lowest.Value)
+        return;
+    }
     RunTrial(slot2[j].Board, slot2[j].Scan, after.Items[t], trial);
     lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
   };
