@@ -468,6 +468,39 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
   return lowest.Get();
 }
 
+// The lowest score over the next piece's trials, bounded as the after-next trials are.
+std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const EvaluationContext& context) {
+  const MoveList& next = *in.Next;
+  Lowest lowest;
+  LeafBounds bounds;
+  PrepareBounds(slot1, bounds);
+  std::int32_t bound[34];
+  std::int32_t first = -1;
+  for (std::int32_t j = 0; j < next.Count; ++j) {
+    const Move& m = next.Items[j];
+    bound[j] = LeafLowerBound(slot1, bounds, m, context);
+    if (bound[j] == kNoBound && Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
+      lowest.Add(CollisionScore);
+      bound[j] = kCollides;
+      continue;
+    }
+    if (first < 0 || bound[j] < bound[first]) first = j;
+  }
+  if (first < 0) return lowest.Get();
+  Trial trial;
+  for (std::int32_t n = -1; n < next.Count; ++n) {
+    const std::int32_t j = n < 0 ? first : n;
+    if (n == first || bound[j] == kCollides) continue;
+    if (bound[j] != kNoBound && lowest.Any) {
+      if (bound[j] >= lowest.Value) continue;
+      if (bound[j] + HoleRunTerms(slot1, bounds, next.Items[j], context) >= lowest.Value) continue;
+    }
+    RunTrial(slot1.Board, slot1.Scan, next.Items[j], trial);
+    lowest.Add(EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+  }
+  return lowest.Get();
+}
+
 std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const SearchInput& in,
                    const Move& first) {
   if (Collides(root, *first.Shape, first.Column, first.StartRow)) return CollisionScore;
@@ -479,18 +512,7 @@ std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const Se
 
   if (in.LookAhead == 2) return v + LowestTwoAhead(slot1, first.Parity, in, context);
 
-  Lowest lowest;
-  Trial trial;
-  for (std::int32_t j = 0; j < in.Next->Count; ++j) {
-    const Move& m = in.Next->Items[j];
-    if (Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
-      lowest.Add(CollisionScore);
-      continue;
-    }
-    RunTrial(slot1.Board, slot1.Scan, m, trial);
-    lowest.Add(EvaluateBoard(FeaturesOf(trial), context));
-  }
-  return v + lowest.Get();
+  return v + LowestOneAhead(slot1, in, context);
 }
 
 }  // namespace
