@@ -384,23 +384,56 @@ ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBoun
   return s;
 }
 
-// The lowest score over the next and after-next pieces, in two passes: first every next-piece
-// trial and the bounds of all of its after-next trials, then the after-next trials, the boards
-// with the lowest bounds first. The lowest score turns up early, and then a trial whose bound
-// cannot beat it is not run: only the lowest counts.
+// A lower bound of every after-next trial on the board that removes no rows, or kNoBound when a
+// column reaches row 17, the lowest start row of a piece's column (a piece might collide or stop
+// under an overhang). Each such trial's own bound is at least this: its holes include the board's,
+// and as a piece covers at most four neighbouring columns, the lowest inner column after it is no
+// higher than the lowest outside some four neighbouring columns.
+std::int32_t BoardLowerBound(const Trial& slot2, const LeafBounds& b, const EvaluationContext& context) {
+  constexpr std::int32_t kLowestStartRow = 17;
+  const std::int32_t maxHeight = b.MaxBefore[kColumns + 1];
+  if (maxHeight >= kLowestStartRow) return kNoBound;
+  std::int32_t minInner = 0;
+  for (std::int32_t c = 1; c + 3 <= kColumns; ++c) {
+    minInner = std::max(minInner, std::min(b.MinBefore[c], b.MinAfter[c + 3]));
+  }
+  const std::int32_t holes = slot2.Scan.HoleCount;
+  std::int32_t s = 900 * (holes + b.HoleWeights[minInner]) + 80 * context.FirstLandingRow;
+  const std::int32_t spread = maxHeight - minInner;
+  if (spread > 4) s += 10 * spread - 20;
+  if (spread > 5) s += 200 * (spread - 5);
+  if (maxHeight > 13) s += 100 * (maxHeight - 13) * (maxHeight - 13);
+  return holes == 0 ? s - 300 : s;
+}
+
+// Inserts `j` with `k` into the first `count` entries of order/key, kept ascending by key.
+void InsertByKey(std::int32_t* order, std::int64_t* key, std::int32_t& count, std::int32_t j,
+                 std::int64_t k) {
+  std::int32_t i = count++;
+  for (; i > 0 && key[i - 1] > k; --i) {
+    key[i] = key[i - 1];
+    order[i] = order[i - 1];
+  }
+  key[i] = k;
+  order[i] = j;
+}
+
+// The lowest score over the next and after-next pieces. Every next-piece board first, then the
+// boards by their own bound: a board that cannot beat the lowest so far needs only its trials
+// that may remove rows; any other gets a bound for each trial and runs the lowest-bound one. Then
+// the rest of those boards, by their lowest trial bound. The lowest score turns up early, and a
+// trial whose bound cannot beat it is not run: only the lowest counts.
 std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const SearchInput& in,
                             const EvaluationContext& context) {
   const MoveList& next = *in.Next;
   const MoveList& after = *in.AfterNext;
   Lowest lowest;
   Trial slot2[34];
-  std::int32_t w[34];
-  std::int32_t bound[34][34];
-  std::int32_t lowestBound[34];  // the after-next trial with the lowest bound, run first
-  std::int32_t order[34];        // next-piece trials by their lowest bound
-  std::int64_t key[34];
-  std::int32_t ordered = 0;
   LeafBounds bounds[34];
+  std::int32_t w[34];
+  std::int32_t boards[34];  // next-piece boards by their own bound
+  std::int64_t boardKey[34];
+  std::int32_t boardCount = 0;
   for (std::int32_t j = 0; j < next.Count; ++j) {
     const Move& m = next.Items[j];
     if (Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
@@ -418,13 +451,52 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       continue;
     }
     PrepareBounds(slot2[j], bounds[j]);
+    const std::int32_t own = BoardLowerBound(slot2[j], bounds[j], context);
+    InsertByKey(boards, boardKey, boardCount, j,
+                own == kNoBound ? std::numeric_limits<std::int64_t>::min() : std::int64_t{w[j]} + own);
+  }
+
+  Trial trial;
+  std::int32_t bound[34][34];
+  auto run = [&](std::int32_t j, std::int32_t t) {
+    if (bound[j][t] != kNoBound && lowest.Any) {
+      if (w[j] + bound[j][t] >= lowest.Value) return;
+      if (w[j] + bound[j][t] + HoleRunTerms(slot2[j], bounds[j], after.Items[t], context) >= lowest.Value) {
+        return;
+      }
+    }
+    RunTrial(slot2[j].Board, slot2[j].Scan, after.Items[t], trial);
+    lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+  };
+  std::int32_t lowestBound[34];  // the after-next trial with the lowest bound, run first
+  std::int32_t order[34];        // boards to finish, by their lowest trial bound
+  std::int64_t key[34];
+  std::int32_t ordered = 0;
+  for (std::int32_t b = 0; b < boardCount; ++b) {
+    const std::int32_t j = boards[b];
+    const LeafBounds& lb = bounds[j];
+    if (lowest.Any && boardKey[b] >= lowest.Value) {
+      // Only a trial that removes rows can beat the board's bound; it needs the rows that every
+      // column outside the piece fills. Nothing collides on such a board.
+      for (std::int32_t t = 0; t < after.Count; ++t) {
+        const Move& mt = after.Items[t];
+        const ShapeProfile& shape = *mt.Shape;
+        const std::int32_t first = mt.Column + shape.Columns[0].Dc;
+        const std::int32_t last = mt.Column + shape.Columns[shape.Count - 1].Dc;
+        if ((lb.AndBefore[first] & lb.AndAfter[last]) == 0) continue;
+        if (LeafLowerBound(slot2[j], lb, mt, context) != kNoBound) continue;
+        RunTrial(slot2[j].Board, slot2[j].Scan, mt, trial);
+        lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+      }
+      continue;
+    }
     std::int32_t low = kCollides;
     lowestBound[j] = -1;
     for (std::int32_t t = 0; t < after.Count; ++t) {
       // A piece that collides at its start meets a cell at or above its start rows, which the
       // bound already declines; so only unbounded trials need the collision test.
       const Move& mt = after.Items[t];
-      bound[j][t] = LeafLowerBound(slot2[j], bounds[j], mt, context);
+      bound[j][t] = LeafLowerBound(slot2[j], lb, mt, context);
       if (bound[j][t] == kNoBound && Collides(slot2[j].Board, *mt.Shape, mt.Column, mt.StartRow)) {
         lowest.Add(w[j] + CollisionScore);
         bound[j][t] = kCollides;
@@ -436,28 +508,9 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       }
     }
     if (lowestBound[j] < 0) continue;  // every after-next placement collides
-    const std::int64_t k = static_cast<std::int64_t>(w[j]) + low;
-    std::int32_t i = ordered++;
-    for (; i > 0 && key[i - 1] > k; --i) {
-      key[i] = key[i - 1];
-      order[i] = order[i - 1];
-    }
-    key[i] = k;
-    order[i] = j;
+    run(j, lowestBound[j]);
+    InsertByKey(order, key, ordered, j, std::int64_t{w[j]} + low);
   }
-
-  Trial trial;
-  auto run = [&](std::int32_t j, std::int32_t t) {
-    if (bound[j][t] != kNoBound && lowest.Any) {
-      if (w[j] + bound[j][t] >= lowest.Value) return;
-      if (w[j] + bound[j][t] + HoleRunTerms(slot2[j], bounds[j], after.Items[t], context) >= lowest.Value)
-        return;
-    }
-    RunTrial(slot2[j].Board, slot2[j].Scan, after.Items[t], trial);
-    lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
-  };
-  // The trial with the lowest bound of each board first, then the rest of each board.
-  for (std::int32_t i = 0; i < ordered; ++i) run(order[i], lowestBound[order[i]]);
   for (std::int32_t i = 0; i < ordered; ++i) {
     const std::int32_t j = order[i];
     if (lowest.Any && key[i] >= lowest.Value) break;  // no board from here on can be lower
