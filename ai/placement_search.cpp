@@ -232,7 +232,6 @@ struct LeafBounds {
   std::int32_t MinAfter[kColumns + 2];       // lowest inner column among c + 1..9
   std::uint32_t StartsBefore[kColumns + 2];  // [c]: run starts of columns 1..c - 1, or-ed
   std::uint32_t StartsAfter[kColumns + 2];   // [c]: run starts of columns c + 1..10, or-ed
-  std::int32_t RunsBefore[kColumns + 2];     // [c]: runs starting in columns 1..c - 1
   std::int32_t HoleWeights[kRows + 1];       // [m]: the HoleScore part above inner height m (set from
                                              // the board's lowest inner column up)
 };
@@ -244,11 +243,9 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b) {
   const std::int32_t* const h = slot2.Scan.Heights;
   const std::uint32_t* const starts = slot2.Scan.Starts;
   b.StartsBefore[1] = 0;
-  b.RunsBefore[1] = 0;
   b.StartsAfter[kColumns] = 0;
   for (std::int32_t c = 1; c <= kColumns; ++c) {
     b.StartsBefore[c + 1] = b.StartsBefore[c] | starts[c];
-    b.RunsBefore[c + 1] = b.RunsBefore[c] + std::popcount(starts[c]);
     b.StartsAfter[kColumns - c] = b.StartsAfter[kColumns - c + 1] | starts[kColumns - c + 1];
   }
   b.AndBefore[1] = kPlayRowsMask;
@@ -356,7 +353,8 @@ ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBoun
   const std::int32_t first = m.Column + shape.Columns[0].Dc;
   const std::int32_t last = m.Column + shape.Columns[shape.Count - 1].Dc;
   const std::int32_t end = std::min(last + 1, kColumns);  // the last column whose starts change
-  std::int32_t runs = slot2.Scan.HoleRuns - (b.RunsBefore[end + 1] - b.RunsBefore[first]);
+  std::int32_t runs = slot2.Scan.HoleRuns;
+  for (std::int32_t c = first; c <= end; ++c) runs -= std::popcount(slot2.Scan.Starts[c]);
   std::uint32_t rowsWithRuns = b.StartsBefore[first] | b.StartsAfter[end];
   std::uint32_t left = slot2.Scan.Covered[first - 1];
   for (std::int32_t i = 0; i < shape.Count; ++i) {  // the columns first..last in order
