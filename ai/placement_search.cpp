@@ -291,9 +291,9 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 // under an overhang (the bound assumes neither). Every score term but the clear bonus is at least
 // zero; without removed rows the bonus is at most 30, and 0 when there is a hole. Holes only grow:
 // the piece lands on top of its columns, so the holes of the board stay and the cell under each
-// of its columns may become one.
-std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b, const Move& m,
-                            const EvaluationContext& context) {
+// of its columns may become one. Inlined: it runs for most trials of the search.
+[[gnu::always_inline]] inline std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b,
+                                                          const Move& m, const EvaluationContext& context) {
   const ShapeProfile& shape = *m.Shape;
   const std::int32_t* const h = slot2.Scan.Heights;
   std::int32_t rest = std::numeric_limits<std::int32_t>::min();
