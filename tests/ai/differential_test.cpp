@@ -83,7 +83,7 @@ TEST(Differential, DecisionsAtLookAhead1) {
 }
 
 TEST(Differential, DecisionsAtLookAhead2) {
-  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE(seed);
     ExpectSameDecision(testing::GeneratePosition(seed + 100000, 2));
     if (HasFailure()) return;
