@@ -220,6 +220,10 @@ std::int32_t ClearBonusOf(const Trial& trial) {
   return FeaturesOf(trial).ClearBonus;
 }
 
+// The bounds below lean on the score's terms as EvaluateBoard weighs them (holes 900, hole runs
+// 500 and 600, every term but the clear bonus at least zero) and on start rows of 17 and up: a
+// change to the evaluation must be checked against them, or the search may skip its best trial.
+
 // What the after-next trials on one board share, for a lower bound of their scores that needs no
 // trial. Most trials of a look-ahead of two score far above the best one, mostly through holes
 // above the lowest inner column, so the bound spares them the drop and the measuring.
