@@ -288,6 +288,22 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b) {
   }
 }
 
+// The reference row where a piece comes to rest when it lands on top of its columns' heights.
+[[gnu::always_inline]] inline std::int32_t RestOnHeights(const std::int32_t* h, const Move& m) {
+  const ShapeProfile& shape = *m.Shape;
+  std::int32_t rest = std::numeric_limits<std::int32_t>::min();
+  for (std::int32_t i = 0; i < shape.Count; ++i) {
+    const ShapeColumn& sc = shape.Columns[i];
+    rest = std::max(rest, h[m.Column + sc.Dc] + 1 - sc.Bottom);
+  }
+  return rest;
+}
+
+// The column's new height with the piece's cells from row `bottom` up.
+[[gnu::always_inline]] inline std::int32_t TopRow(const ShapeColumn& sc, std::int32_t bottom) {
+  return std::min(bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1, kRows);
+}
+
 constexpr std::int32_t kNoBound = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 
@@ -300,11 +316,7 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
                                                           const Move& m, const EvaluationContext& context) {
   const ShapeProfile& shape = *m.Shape;
   const std::int32_t* const h = slot2.Scan.Heights;
-  std::int32_t rest = std::numeric_limits<std::int32_t>::min();
-  for (std::int32_t i = 0; i < shape.Count; ++i) {
-    const ShapeColumn& sc = shape.Columns[i];
-    rest = std::max(rest, h[m.Column + sc.Dc] + 1 - sc.Bottom);
-  }
+  const std::int32_t rest = RestOnHeights(h, m);
   // Resting above the start means some column is occupied at or above the piece's start cells.
   // Otherwise every cell lands in rows 1..20, as the start cells lie there.
   if (rest > m.StartRow) return kNoBound;
@@ -318,8 +330,7 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
     const ShapeColumn& sc = shape.Columns[i];
     const std::int32_t c = m.Column + sc.Dc;
     const std::int32_t bottom = rest + sc.Bottom;  // lowest row of the piece in this column
-    const std::int32_t height =
-        std::min(bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1, kRows);
+    const std::int32_t height = TopRow(sc, bottom);
     full &= slot2.Board.Occupied[c] | (sc.Mask << (bottom - 1));
     if (bottom - 1 > h[c]) holes += static_cast<std::int32_t>((slot2.Board.Empty[c] >> (bottom - 2)) & 1u);
     maxHeight = std::max(maxHeight, height);
@@ -349,11 +360,7 @@ ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBoun
                                               const EvaluationContext& context) {
   const ShapeProfile& shape = *m.Shape;
   const std::int32_t* const h = slot2.Scan.Heights;
-  std::int32_t rest = std::numeric_limits<std::int32_t>::min();
-  for (std::int32_t i = 0; i < shape.Count; ++i) {
-    const ShapeColumn& sc = shape.Columns[i];
-    rest = std::max(rest, h[m.Column + sc.Dc] + 1 - sc.Bottom);
-  }
+  const std::int32_t rest = RestOnHeights(h, m);
   const std::int32_t first = m.Column + shape.Columns[0].Dc;
   const std::int32_t last = m.Column + shape.Columns[shape.Count - 1].Dc;
   const std::int32_t end = std::min(last + 1, kColumns);  // the last column whose starts change
@@ -365,8 +372,7 @@ ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBoun
     const ShapeColumn& sc = shape.Columns[i];
     const std::int32_t c = m.Column + sc.Dc;
     const std::int32_t bottom = rest + sc.Bottom;
-    const std::int32_t height =
-        std::min(bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1, kRows);
+    const std::int32_t height = TopRow(sc, bottom);
     const std::uint32_t covered =
         slot2.Board.Empty[c] & ~(sc.Mask << (bottom - 1)) & (LowBits(height) >> 1) & kHoleRowsMask;
     const std::uint32_t starts = covered & ~left;
