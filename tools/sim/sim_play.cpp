@@ -1,14 +1,12 @@
 #include "tools/sim/sim_play.h"
 
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "field/piece_queue.h"
 #include "field/random.h"
 #include "field/row_clearing.h"
 #include "flow/play_step.h"
@@ -20,39 +18,6 @@ namespace {
 inline constexpr std::int32_t kReadyFrames = 60;
 inline constexpr std::int32_t kSimFallInterval =
     1;  // every piece spawns, lands, locks and clears in one frame
-
-// Appends to a fixed line buffer; the capacity covers the longest possible line.
-class LineWriter {
- public:
-  explicit LineWriter(char (&buffer)[kTraceLineCapacity]) : buffer_(buffer) {}
-  LineWriter& Text(const char* text) {
-    const std::size_t length = std::strlen(text);
-    std::memcpy(buffer_ + size_, text, length);
-    size_ += length;
-    return *this;
-  }
-  LineWriter& Int(std::int64_t value) {
-    size_ = static_cast<std::size_t>(std::to_chars(buffer_ + size_, buffer_ + kTraceLineCapacity, value).ptr -
-                                     buffer_);
-    return *this;
-  }
-  LineWriter& Letter(std::int32_t kind) {
-    const char quoted[] = {'"', PieceLetter(kind), '"', '\0'};
-    return Text(quoted);
-  }
-  std::size_t Size() const { return size_; }
-
- private:
-  char* buffer_;
-  std::size_t size_ = 0;
-};
-
-// The gap column of a freshly raised garbage row: its one empty cell.
-std::int32_t GarbageGap(const Playfield& field) {
-  for (std::int32_t c = 1; c <= kColumns; ++c)
-    if (field.Cells[c][1] == kEmptyCell) return c;
-  return 0;
-}
 
 bool CopyFile(std::FILE* from, std::FILE* to) {
   if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return false;
@@ -83,14 +48,6 @@ void CountAndWrite(void* context, const PieceRecord& record) {
 
 }  // namespace
 
-const char* GameEndName(GameEnd end) {
-  return end == GameEnd::TopOut ? "topout" : "max-pieces";
-}
-
-std::uint64_t GameSeed(std::uint64_t seed, std::int32_t game) {
-  return MixSeed(seed, static_cast<std::uint64_t>(game));
-}
-
 GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSinkFn sink, void* context) {
   Game game{};
   GameSettings settings{kSimFallInterval, config.Garbage, config.LookAhead, 1};
@@ -103,7 +60,6 @@ GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSink
   GameResult result;
   result.Game = gameNumber;
   PieceRecord record{};
-  record.Game = gameNumber;
   while (game.PieceCount < config.MaxPieces) {
     const std::int32_t before = game.PieceCount;
     PlayStep(game, appState, settings, requests);
@@ -118,61 +74,12 @@ GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSink
     const std::int32_t cleared = MarkedRowCount(game.Marks);  // the marks outlive the removal
     result.Lines += cleared;
     if (sink == nullptr) continue;
-    record.Piece = game.PieceCount;
-    record.Kind = game.Piece.Kind;
-    // The queue moves only at a spawn, so it still holds what the AI saw.
-    record.Next[0] = game.Queue.Slots[1];
-    record.Next[1] = KindAfterNext(game.Queue);
-    record.Rotation = game.Piece.Rotation;
-    record.Column = game.Piece.Column;
-    record.Row = game.Piece.Row;
-    record.Cleared = cleared;
-    const std::int32_t interval = game.InForce.GarbageInterval;
-    const bool raised = interval < kGarbageOff && game.PieceCount % interval == 0;
-    record.GarbageGap = raised ? GarbageGap(game.Field) : 0;
-    record.Board = game.Field;
+    CapturePieceRecord(game, gameNumber, cleared, record);
     sink(context, record);
   }
   result.Pieces = game.PieceCount;
   for (std::int32_t n = 1; n <= 4; ++n) result.Clears[n] = game.Clears.Counts[n];
   return result;
-}
-
-std::size_t FormatPieceLine(const PieceRecord& record, char (&buffer)[kTraceLineCapacity]) {
-  LineWriter line(buffer);
-  line.Text("{\"game\":").Int(record.Game).Text(",\"piece\":").Int(record.Piece);
-  line.Text(",\"kind\":").Letter(record.Kind);
-  line.Text(",\"next\":[").Letter(record.Next[0]).Text(",").Letter(record.Next[1]).Text("]");
-  line.Text(",\"rotation\":").Int(record.Rotation).Text(",\"column\":").Int(record.Column);
-  line.Text(",\"row\":").Int(record.Row).Text(",\"cleared\":").Int(record.Cleared).Text(",\"garbage\":");
-  if (record.GarbageGap == 0) {
-    line.Text("null");
-  } else {
-    line.Int(record.GarbageGap);
-  }
-  line.Text(",\"board\":[");
-  for (std::int32_t r = 1; r <= kRows; ++r) {
-    line.Text(r == 1 ? "[" : ",[");
-    for (std::int32_t c = 1; c <= kColumns; ++c) {
-      if (c > 1) line.Text(",");
-      line.Int(record.Board.Cells[c][r]);
-    }
-    line.Text("]");
-  }
-  line.Text("]}\n");
-  return line.Size();
-}
-
-std::size_t FormatEndLine(const GameResult& result, char (&buffer)[kTraceLineCapacity]) {
-  LineWriter line(buffer);
-  line.Text("{\"game\":").Int(result.Game).Text(",\"end\":\"").Text(GameEndName(result.End));
-  line.Text("\",\"pieces\":").Int(result.Pieces).Text(",\"clears\":[");
-  for (std::int32_t n = 1; n <= 4; ++n) {
-    if (n > 1) line.Text(",");
-    line.Int(result.Clears[n]);
-  }
-  line.Text("]}\n");
-  return line.Size();
 }
 
 bool PlayGames(const PlayConfig& config, std::FILE* trace, std::vector<GameResult>& results,
