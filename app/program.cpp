@@ -25,12 +25,23 @@ void TitleWork(Program& p, Platform& platform) {
 
 void StartWork(Program& p) {
   ResetProgramGame(p);
+  p.Watch.Paused = false;
   p.State = AppState::Playing;
 }
 
 void PlayingWork(Program& p, Platform& platform) {
-  PlayStep(p.Play, p.State, p.Settings, p.Requests);
+  switch (PlayingInput(p.Keys, p.Watch)) {
+    case PlayingStep::Run:
+      PlayStep(p.Play, p.State, p.Settings, p.Requests);
+      break;
+    case PlayingStep::OnePiece:
+      StepOnePiece(p.Play, p.State, p.Settings, p.Requests);
+      break;
+    case PlayingStep::Hold:
+      break;
+  }
   DrawPlayScreen(platform, p.Play, p.Images);
+  DrawWatch(platform, p.Watch);
 }
 
 void EditingWork(Program& p, Platform& platform) {

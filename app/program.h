@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/input.h"
+#include "app/watch.h"
 #include "editor/edit_map.h"
 #include "editor/edit_mode.h"
 #include "flow/game.h"
@@ -34,6 +35,7 @@ struct Program {
   std::int32_t TitleCursor;
   ImageHandles Images;
   MapDialogNames DialogNames;
+  WatchState Watch;
 };
 
 inline constexpr const char* kMainWindowTitle = "AI zorvel";

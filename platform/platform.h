@@ -50,5 +50,8 @@ class Platform : public Canvas {
 inline constexpr int kKeyUp = 200;
 inline constexpr int kKeyDown = 208;
 inline constexpr int kKeyZ = 44;
+inline constexpr int kKeyP = 25;    // pause and resume a game
+inline constexpr int kKeyN = 49;    // one piece on while paused
+inline constexpr int kKeyTab = 15;  // the AI's view on and off
 
 }  // namespace zorvel
