@@ -20,13 +20,23 @@ void ResetProgramGame(Program& p) {
 void TitleWork(Program& p, Platform& platform) {
   ResetProgramGame(p);
   DrawPlayScreen(platform, p.Play, p.Images);
+  DrawLastGame(platform, p.Watch.LastGame);
   TitleMenuInput(p.Keys, p.TitleCursor, p.State);
 }
 
 void StartWork(Program& p) {
   ResetProgramGame(p);
+  p.GamesStarted += 1;
+  p.Play.Random = SeededRandom(GameSeed(p.RunSeed, p.GamesStarted));
   p.Watch.Paused = false;
+  p.Watch.InGame = true;
+  p.Watch.LastGame = GameOutcome{};
   p.State = AppState::Playing;
+}
+
+void EndGame(Program& p, GameEnd ending) {
+  p.Watch.InGame = false;
+  p.Watch.LastGame = OutcomeOf(p.Play, p.GamesStarted, p.RunSeed, ending);
 }
 
 void PlayingWork(Program& p, Platform& platform) {
@@ -42,6 +52,7 @@ void PlayingWork(Program& p, Platform& platform) {
   }
   DrawPlayScreen(platform, p.Play, p.Images);
   DrawWatch(platform, p.Watch);
+  if (p.State != AppState::Playing) EndGame(p, GameEnd::TopOut);
 }
 
 void EditingWork(Program& p, Platform& platform) {
@@ -59,6 +70,8 @@ void ResetWork(Program& p) {
 // The AppState work in its fixed order; each test reads the state as the previous step left it, so
 // Title -> Start -> Playing and Playing -> Reset -> Title happen within one frame. False on Quit.
 bool DoAppStateWork(Program& p, Platform& platform) {
+  // The control panel left the game between frames.
+  if (p.Watch.InGame && p.State != AppState::Playing) EndGame(p, GameEnd::Stopped);
   if (p.State == AppState::Title) TitleWork(p, platform);
   if (p.State == AppState::Quit) return false;
   if (p.State == AppState::Start) StartWork(p);
@@ -89,7 +102,7 @@ StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, 
   platform.SetWindowed(true);
   platform.Initialise();  // a failure shows up at the first present
   platform.DrawToBackBuffer();
-  p.Play.Random = SeededRandom(randomSeed);
+  p.RunSeed = randomSeed;
   p.TitleCursor = kTitleCursorStart;
   LoadPlayImages(platform, p.Images);
   LoadEditorImages(platform, p.Images);

@@ -36,6 +36,8 @@ struct Program {
   ImageHandles Images;
   MapDialogNames DialogNames;
   WatchState Watch;
+  std::uint64_t RunSeed;      // game k of the run plays from GameSeed(RunSeed, k)
+  std::int32_t GamesStarted;  // games of this run so far
 };
 
 inline constexpr const char* kMainWindowTitle = "AI zorvel";
@@ -48,7 +50,8 @@ enum class StartUpResult {
   PanelFailed,         // the failure message has been shown; the platform was never initialised
 };
 
-// The start-up sequence up to the first frame. The game's random source is seeded with `randomSeed`.
+// The start-up sequence up to the first frame. Game k of the run plays from a seed mixed from
+// `randomSeed` and k, as the simulator's game k does.
 StartUpResult StartProgram(Program& program, Platform& platform, ControlPanel& panel,
                            std::uint64_t randomSeed);
 

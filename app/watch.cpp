@@ -1,5 +1,8 @@
 #include "app/watch.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "flow/play_step.h"
 
 namespace zorvel {
@@ -32,6 +35,51 @@ std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings
     if (game.PieceCount != before) break;
   }
   return steps;
+}
+
+GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending) {
+  GameOutcome outcome{};
+  outcome.Valid = true;
+  outcome.Game = gameNumber;
+  outcome.Seed = runSeed;
+  outcome.Pieces = game.PieceCount;
+  for (std::int32_t n = 1; n <= 4; ++n) outcome.Clears[n] = game.Clears.Counts[n];
+  outcome.Settings = game.InForce;
+  outcome.Ending = ending;
+  return outcome;
+}
+
+void DrawLastGame(Canvas& canvas, const GameOutcome& outcome) {
+  if (!outcome.Valid) return;
+  const Color white = canvas.ColorFromRgb(255, 255, 255);
+  // Each line fits: the longest is "seed " and twenty digits.
+  char line[48];
+  std::int32_t y = kResultY;
+  const auto show = [&] {
+    canvas.DrawText(kResultX, y, white, line);
+    y += kResultLineHeight;
+  };
+  std::snprintf(line, sizeof line, "Last game %d: %s", outcome.Game, GameEndName(outcome.Ending));
+  show();
+  std::snprintf(line, sizeof line, "pieces %d", outcome.Pieces);
+  show();
+  const char* const labels[5] = {"", "single", "double", "triple", "zorvel"};
+  for (std::int32_t n = 4; n >= 1; --n) {
+    std::snprintf(line, sizeof line, "%s %d", labels[n], outcome.Clears[n]);
+    show();
+  }
+  std::snprintf(line, sizeof line, "seed %" PRIu64, outcome.Seed);
+  show();
+  std::snprintf(line, sizeof line, "speed %d", outcome.Settings.FallInterval);
+  show();
+  if (outcome.Settings.GarbageInterval == kGarbageOff) {
+    std::snprintf(line, sizeof line, "garbage OFF");
+  } else {
+    std::snprintf(line, sizeof line, "garbage %d", outcome.Settings.GarbageInterval);
+  }
+  show();
+  std::snprintf(line, sizeof line, "see Next %d", outcome.Settings.LookAhead);
+  show();
 }
 
 void DrawWatch(Canvas& canvas, const WatchState& watch) {

@@ -5,14 +5,28 @@
 
 #include "app/input.h"
 #include "flow/game.h"
+#include "flow/game_record.h"
 #include "flow/settings.h"
 #include "platform/canvas.h"
 
 namespace zorvel {
 
-// Off at start-up and at every game's start.
+// The result of the last game of this run, kept until the next game starts.
+struct GameOutcome {
+  bool Valid;          // false until a game has ended
+  std::int32_t Game;   // counts the games of this run from 1
+  std::uint64_t Seed;  // the run's seed; the game played from a seed mixed from it and Game
+  std::int32_t Pieces;
+  std::int32_t Clears[5];  // [1..4]: clears of one to four rows
+  ValuesInForce Settings;  // in force when it ended
+  GameEnd Ending;          // TopOut once the game-over animation has run to its end, or Stopped
+};
+
+// Paused is off at start-up and at every game's start.
 struct WatchState {
   bool Paused;
+  bool InGame;  // a game has started and not yet ended
+  GameOutcome LastGame;
 };
 
 // What a Playing frame does with the game.
@@ -32,6 +46,18 @@ std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings
 
 // Drawn over the play screen; draws nothing while the game runs unpaused.
 void DrawWatch(Canvas& canvas, const WatchState& watch);
+
+// The outcome of `game`, number `gameNumber` of the run.
+GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending);
+
+// The last game's result, in the title screen's empty preview area; nothing before a game ended.
+void DrawLastGame(Canvas& canvas, const GameOutcome& outcome);
+
+// Left edge and first line of the result on the title screen: right of the wall, where the
+// previews are drawn during a game.
+inline constexpr std::int32_t kResultX = 360;
+inline constexpr std::int32_t kResultY = 60;
+inline constexpr std::int32_t kResultLineHeight = 25;
 
 // Where "Pause" goes: over the cell area, below "Ready" and "Go".
 inline constexpr std::int32_t kPauseTextX = 150;

@@ -47,7 +47,15 @@ std::int32_t GarbageGap(const Playfield& field) {
 }  // namespace
 
 const char* GameEndName(GameEnd end) {
-  return end == GameEnd::TopOut ? "topout" : "max-pieces";
+  switch (end) {
+    case GameEnd::TopOut:
+      return "topout";
+    case GameEnd::MaxPieces:
+      return "max-pieces";
+    case GameEnd::Stopped:
+      return "stopped";
+  }
+  return "unknown";
 }
 
 std::uint64_t GameSeed(std::uint64_t seed, std::int32_t game) {

@@ -24,7 +24,9 @@ struct PieceRecord {
   Playfield Board;          // after the clear phase and any garbage row
 };
 
-enum class GameEnd : std::int32_t { TopOut, MaxPieces };
+// How a game ended: a spawn found no room; the simulator's piece limit; the program's control
+// panel left the game for the title or the editor.
+enum class GameEnd : std::int32_t { TopOut, MaxPieces, Stopped };
 
 struct GameResult {
   std::int32_t Game = 0;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/panel_commands.h"
 #include "app/program.h"
@@ -152,6 +154,97 @@ TEST_F(Watching, NDuringTheGameOverAnimationDoesNothing) {
   Tap(kKeyN);
   EXPECT_TRUE(SameGame(frozen));
   EXPECT_TRUE(PauseShown());
+}
+
+// The title screen's draws other than the result, and the result's lines, of the last picture.
+struct TitlePicture {
+  std::vector<testing::DrawCall> Own;
+  std::vector<std::string> Result;
+};
+
+TitlePicture SplitTitle(const std::vector<testing::DrawCall>& draws) {
+  TitlePicture picture;
+  for (const testing::DrawCall& d : draws) {
+    const bool result = d.What == testing::DrawCall::TextCall && d.X == kResultX && d.Y >= kResultY;
+    if (result) {
+      picture.Result.emplace_back(d.Text);
+    } else {
+      picture.Own.push_back(d);
+    }
+  }
+  return picture;
+}
+
+bool SameDraws(const std::vector<testing::DrawCall>& a, const std::vector<testing::DrawCall>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::memcmp(&a[i], &b[i], sizeof a[i]) != 0) return false;
+  }
+  return true;
+}
+
+TEST_F(Watching, AGameThatEndsLeavesItsResultOnTheTitleBesideWhatTheTitleShows) {
+  for (int r = 1; r <= kEditMapRows; ++r) {
+    for (int c = 1; c <= 10; ++c) program->Map.Cells[c][r] = c == (r * 3) % 10 + 1 ? 0 : 8;
+  }
+  program->Settings.FallInterval = 1;
+  program->Settings.GarbageInterval = 20;
+  ASSERT_TRUE(Frame());
+  const TitlePicture before = SplitTitle(platform.Presented);
+  EXPECT_TRUE(before.Result.empty()) << "no result before a game has ended";
+  for (const testing::DrawCall& d : before.Own) EXPECT_LT(d.X, kResultX) << "the title leaves the area free";
+
+  StartGame();
+  Game last{};
+  for (int i = 0; i < 20000 && program->State == AppState::Playing; ++i) {
+    last = program->Play;
+    ASSERT_TRUE(Frame());
+  }
+  ASSERT_EQ(program->State, AppState::Title);
+  const std::uint64_t allocations = testing::AllocationCount();
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(testing::AllocationCount(), allocations);
+  const TitlePicture after = SplitTitle(platform.Presented);
+  EXPECT_TRUE(SameDraws(after.Own, before.Own)) << "the result hides and changes nothing of the title";
+  const std::vector<std::string> expected = {
+      "Last game 1: topout",
+      "pieces " + std::to_string(last.PieceCount),
+      "zorvel " + std::to_string(last.Clears.Counts[4]),
+      "triple " + std::to_string(last.Clears.Counts[3]),
+      "double " + std::to_string(last.Clears.Counts[2]),
+      "single " + std::to_string(last.Clears.Counts[1]),
+      "seed 7",
+      "speed 1",
+      "garbage 20",
+      "see Next 1",
+  };
+  EXPECT_EQ(after.Result, expected);
+  EXPECT_GT(last.PieceCount, 1);
+}
+
+TEST_F(Watching, AGameLeftFromThePanelIsStoppedAndTheNextGameClearsTheResult) {
+  StartGame();
+  FramesUntilPieces(4);
+  panel.Press(kCommandStartReset);
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  std::vector<std::string> result = SplitTitle(platform.Presented).Result;
+  ASSERT_FALSE(result.empty());
+  EXPECT_EQ(result[0], "Last game 1: stopped");
+  EXPECT_EQ(result[1], "pieces 4");
+
+  StartGame();
+  EXPECT_TRUE(SplitTitle(platform.Presented).Result.empty());
+  panel.Press(kCommandEdit);  // leaving for the editor stops the game as well
+  ASSERT_TRUE(Frame());
+  panel.Press(kCommandStartReset);
+  ASSERT_TRUE(Frame());
+  ASSERT_TRUE(Frame());
+  result = SplitTitle(platform.Presented).Result;
+  ASSERT_FALSE(result.empty());
+  EXPECT_EQ(result[0], "Last game 2: stopped");
+  StartGame();
+  EXPECT_FALSE(program->Watch.LastGame.Valid);
 }
 
 TEST_F(Watching, PausingAndSteppingAllocateNothing) {
