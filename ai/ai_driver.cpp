@@ -1,5 +1,7 @@
 #include "ai/ai_driver.h"
 
+#include <algorithm>
+
 #include "ai/placement_search.h"
 #include "field/movement.h"
 #include "field/piece_queue.h"
@@ -32,8 +34,9 @@ AiDecision DecidePlacement(const Game& game) {
   return decision;
 }
 
-void AiPlacePiece(Game& game) {
-  const AiDecision decision = DecidePlacement(game);
+namespace {
+
+void PlaceDecided(Game& game, const AiDecision& decision) {
   if (decision.Count == 0) {
     game.PieceLanded = 1;
     return;
@@ -48,6 +51,62 @@ void AiPlacePiece(Game& game) {
     return;
   }
   DropPiece(game);
+}
+
+ReportedPlacement Reported(const SearchBoard& board, std::int32_t kind, const Placement& p,
+                           std::int32_t score) {
+  TrialPiece piece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
+  if (!TrialCollides(board, piece)) {
+    SearchBoard scratch = board;
+    TrialDrop(scratch, piece);
+  }
+  return ReportedPlacement{p.Rotation, p.Column, piece.Row, score};
+}
+
+}  // namespace
+
+DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
+  DecisionReport report{};
+  if (decision.Count == 0) return report;
+  const std::int32_t kind = game.Piece.Kind;
+  const PlacementList& placements = PlacementTable(kind);
+  const SearchBoard board = LoadSearchBoard(game.Field);
+  report.Piece = game.PieceCount;
+  report.Kind = kind;
+  report.LookAhead = game.InForce.LookAhead;
+  report.Chosen =
+      Reported(board, kind, placements.Items[decision.Chosen - 1], decision.Scores[decision.Chosen]);
+
+  // The best fitting placements but the chosen one, kept sorted by insertion; ties keep the
+  // enumeration order because a later placement must score strictly lower to move ahead.
+  std::int32_t best[kReportedAlternatives];
+  std::int32_t count = 0;
+  for (std::int32_t i = 1; i <= decision.Count; ++i) {
+    const Placement& p = placements.Items[i - 1];
+    if (i == decision.Chosen ||
+        TrialCollides(board, TrialPiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)}))
+      continue;
+    std::int32_t at = count;
+    while (at > 0 && decision.Scores[i] < decision.Scores[best[at - 1]]) --at;
+    if (at >= kReportedAlternatives) continue;
+    for (std::int32_t j = std::min(count, kReportedAlternatives - 1); j > at; --j) best[j] = best[j - 1];
+    best[at] = i;
+    count = std::min(count + 1, kReportedAlternatives);
+  }
+  report.AlternativeCount = count;
+  for (std::int32_t j = 0; j < count; ++j)
+    report.Alternatives[j] = Reported(board, kind, placements.Items[best[j] - 1], decision.Scores[best[j]]);
+  return report;
+}
+
+void AiPlacePiece(Game& game, DecisionReport& report) {
+  const AiDecision decision = DecidePlacement(game);
+  report = ReportDecision(game, decision);
+  PlaceDecided(game, decision);
+}
+
+void AiPlacePiece(Game& game) {
+  PlaceDecided(game, DecidePlacement(game));
 }
 
 }  // namespace zorvel

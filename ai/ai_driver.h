@@ -20,6 +20,32 @@ struct AiDecision {
 // fits, placement 1 is chosen.
 AiDecision DecidePlacement(const Game& game);
 
+// One placement as the AI's view shows it.
+struct ReportedPlacement {
+  std::int32_t Rotation;
+  std::int32_t Column;
+  std::int32_t Row;  // the reference row where it comes to rest
+  std::int32_t Score;
+};
+
+// The decision of one piece, for watching the AI: the chosen placement and the best others that
+// fit, with the scores of the decision itself. Fixed size; filled as a by-product of AiPlacePiece.
+inline constexpr std::int32_t kReportedAlternatives = 3;
+struct DecisionReport {
+  std::int32_t Piece;  // PieceCount of the piece decided; 0 for no decision
+  std::int32_t Kind;
+  std::int32_t LookAhead;
+  ReportedPlacement Chosen;
+  std::int32_t AlternativeCount;
+  ReportedPlacement Alternatives[kReportedAlternatives];  // lowest score first, then enumeration order
+};
+
+// The report of `decision`, made for `game`'s falling piece before it was dropped.
+DecisionReport ReportDecision(const Game& game, const AiDecision& decision);
+
+// AiPlacePiece that also leaves the report of its decision in `report`.
+void AiPlacePiece(Game& game, DecisionReport& report);
+
 // DecidePlacement, then sets the active piece to the chosen rotation and column at its start row
 // and drops it. Sets PieceLanded in every case.
 void AiPlacePiece(Game& game);

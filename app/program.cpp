@@ -31,6 +31,7 @@ void StartWork(Program& p) {
   p.Watch.Paused = false;
   p.Watch.InGame = true;
   p.Watch.LastGame = GameOutcome{};
+  p.Watch.Decision = DecisionReport{};
   p.State = AppState::Playing;
 }
 
@@ -42,16 +43,16 @@ void EndGame(Program& p, GameEnd ending) {
 void PlayingWork(Program& p, Platform& platform) {
   switch (PlayingInput(p.Keys, p.Watch)) {
     case PlayingStep::Run:
-      PlayStep(p.Play, p.State, p.Settings, p.Requests);
+      WatchedPlayStep(p.Play, p.State, p.Settings, p.Requests, p.Watch.Decision);
       break;
     case PlayingStep::OnePiece:
-      StepOnePiece(p.Play, p.State, p.Settings, p.Requests);
+      StepOnePiece(p.Play, p.State, p.Settings, p.Requests, p.Watch.Decision);
       break;
     case PlayingStep::Hold:
       break;
   }
   DrawPlayScreen(platform, p.Play, p.Images);
-  DrawWatch(platform, p.Watch);
+  DrawWatch(platform, p.Watch, p.Play);
   if (p.State != AppState::Playing) EndGame(p, GameEnd::TopOut);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "flow/play_step.h"
+#include "render/ai_view.h"
 
 namespace zorvel {
 
@@ -17,20 +18,37 @@ bool Pressed(const KeyHoldCounters& keys, int keyCode) {
   return KeyHeldFrames(keys, keyCode) == 1;
 }
 
+// PlayStep takes a plain function for the placement; the report it fills is set just before each
+// call, on the one thread that runs the game.
+DecisionReport* reportTarget = nullptr;
+
+void ReportingAiPlacePiece(Game& game) {
+  AiPlacePiece(game, *reportTarget);
+}
+
 }  // namespace
 
 PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch) {
+  if (Pressed(keys, kKeyTab)) watch.AiView = !watch.AiView;
   if (Pressed(keys, kKeyP)) watch.Paused = !watch.Paused;
   if (!watch.Paused) return PlayingStep::Run;
   return Pressed(keys, kKeyN) ? PlayingStep::OnePiece : PlayingStep::Hold;
 }
 
-std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests) {
+void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
+                     DecisionReport& decision) {
+  reportTarget = &decision;
+  PlayStep(game, appState, settings, requests, ReportingAiPlacePiece);
+  reportTarget = nullptr;
+}
+
+std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
+                          DecisionReport& decision) {
   if (game.Phase == PlayPhase::GameOver) return 0;
   const std::int32_t before = game.PieceCount;
   std::int32_t steps = 0;
   while (steps < kMaxStepFrames && appState == AppState::Playing) {
-    PlayStep(game, appState, settings, requests);
+    WatchedPlayStep(game, appState, settings, requests, decision);
     ++steps;
     if (game.PieceCount != before) break;
   }
@@ -82,7 +100,8 @@ void DrawLastGame(Canvas& canvas, const GameOutcome& outcome) {
   show();
 }
 
-void DrawWatch(Canvas& canvas, const WatchState& watch) {
+void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game) {
+  if (watch.AiView) DrawAiView(canvas, game, watch.Decision);
   if (watch.Paused) canvas.DrawText(kPauseTextX, kPauseTextY, canvas.ColorFromRgb(255, 255, 255), "Pause");
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ai/ai_driver.h"
 #include "app/input.h"
 #include "flow/game.h"
 #include "flow/game_record.h"
@@ -22,10 +23,13 @@ struct GameOutcome {
   GameEnd Ending;          // TopOut once the game-over animation has run to its end, or Stopped
 };
 
-// Paused is off at start-up and at every game's start.
+// Paused is off at start-up and at every game's start; the AI's view is off at start-up and
+// kept across games.
 struct WatchState {
   bool Paused;
-  bool InGame;  // a game has started and not yet ended
+  bool AiView;
+  DecisionReport Decision;  // the AI's last decision in this game
+  bool InGame;              // a game has started and not yet ended
   GameOutcome LastGame;
 };
 
@@ -36,16 +40,23 @@ enum class PlayingStep {
   OnePiece,  // paused, N: on until the next piece has landed, then paused again
 };
 
-// P toggles the pause, N steps while paused; both act on the frame a key goes down.
+// P toggles the pause, N steps while paused, Tab toggles the AI's view; each acts on the frame its
+// key goes down.
 PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch);
+
+// One PlayStep with the AI placing the piece, its decision reported into `decision`.
+void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
+                     DecisionReport& decision);
 
 // Runs the game's frames within this one until the next piece has been spawned and placed (or a
 // blocked spawn starts the game-over animation). Does nothing during the game-over animation,
 // where there is no piece left to place. Returns the number of PlayStep calls made.
-std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests);
+std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
+                          DecisionReport& decision);
 
-// Drawn over the play screen; draws nothing while the game runs unpaused.
-void DrawWatch(Canvas& canvas, const WatchState& watch);
+// Drawn over the play screen: "Pause", and the AI's view when it is on. Draws nothing while the
+// game runs unpaused with the view off.
+void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game);
 
 // The outcome of `game`, number `gameNumber` of the run.
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending);

@@ -1,10 +1,13 @@
 // The driver's choice and move, and the search's promise to allocate nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ai/ai_driver.h"
 #include "ai/placement_search.h"
+#include "field/movement.h"
 #include "tests/ai/ai_test_support.h"
 #include "tests/ai/board_generator.h"
 #include "tests/ai/reference_ai.h"
@@ -128,6 +131,65 @@ TEST(DecidePlacement, AllocatesNothing) {
     EXPECT_GT(decision.Count, 0);
     (void)score;
   }
+}
+
+}  // namespace
+}  // namespace zorvel
+
+namespace zorvel {
+namespace {
+
+// The report of a decision holds that decision's choice and the best fitting others with the
+// decision's own scores; every reported row is where the real drop brings the piece to rest.
+TEST(DecisionReport, IsTheDecisionItselfWithTheBestAlternatives) {
+  int withAlternatives = 0;
+  for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    const Game position = testing::GeneratePosition(seed, seed % 2 == 0 ? 2 : 1);
+    const AiDecision decision = DecidePlacement(position);
+    Game game = position;
+    DecisionReport report{};
+    AiPlacePiece(game, report);
+
+    EXPECT_EQ(report.Piece, position.PieceCount);
+    EXPECT_EQ(report.Kind, position.Piece.Kind);
+    EXPECT_EQ(report.LookAhead, position.InForce.LookAhead);
+    EXPECT_EQ(report.Chosen.Rotation, game.Piece.Rotation);
+    EXPECT_EQ(report.Chosen.Column, game.Piece.Column);
+    EXPECT_EQ(report.Chosen.Row, game.Piece.Row);
+    EXPECT_EQ(report.Chosen.Score, decision.Scores[decision.Chosen]);
+
+    // Every fitting placement but the chosen one, by score and then enumeration order.
+    const PlacementList& placements = PlacementTable(position.Piece.Kind);
+    std::vector<std::int32_t> others;
+    for (std::int32_t i = 1; i <= decision.Count; ++i) {
+      const Placement& p = placements.Items[i - 1];
+      if (i != decision.Chosen &&
+          !PieceCollides(position, p.Column, StartRow(position.Piece.Kind, p.Rotation), p.Rotation)) {
+        others.push_back(i);
+      }
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [&](std::int32_t a, std::int32_t b) { return decision.Scores[a] < decision.Scores[b]; });
+    const std::int32_t expectedCount =
+        std::min<std::int32_t>(kReportedAlternatives, std::int32_t(others.size()));
+    ASSERT_EQ(report.AlternativeCount, expectedCount);
+    withAlternatives += expectedCount > 0 ? 1 : 0;
+    for (std::int32_t j = 0; j < expectedCount; ++j) {
+      const Placement& p = placements.Items[others[j] - 1];
+      const ReportedPlacement& got = report.Alternatives[j];
+      EXPECT_EQ(got.Rotation, p.Rotation) << j;
+      EXPECT_EQ(got.Column, p.Column) << j;
+      EXPECT_EQ(got.Score, decision.Scores[others[j]]) << j;
+      Game dropped = position;
+      dropped.Piece.Rotation = p.Rotation;
+      dropped.Piece.Column = p.Column;
+      dropped.Piece.Row = StartRow(position.Piece.Kind, p.Rotation);
+      DropPiece(dropped);
+      EXPECT_EQ(got.Row, dropped.Piece.Row) << j;
+    }
+  }
+  EXPECT_GT(withAlternatives, 50);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/panel_commands.h"
 #include "app/program.h"
+#include "render/ai_view.h"
 #include "tests/app/fakes.h"
 #include "tests/support/alloc_counter.h"
 
@@ -247,9 +248,42 @@ TEST_F(Watching, AGameLeftFromThePanelIsStoppedAndTheNextGameClearsTheResult) {
   EXPECT_FALSE(program->Watch.LastGame.Valid);
 }
 
-TEST_F(Watching, PausingAndSteppingAllocateNothing) {
+TEST_F(Watching, TabShowsTheDecisionOfTheCurrentPieceDuringAGameOnly) {
+  Tap(kKeyTab);
+  EXPECT_FALSE(program->Watch.AiView) << "nothing on the title";
+  StartGame();
+  FramesUntilPieces(3);
+  EXPECT_EQ(TextAt(platform.Presented, kAiViewTextX, kAiViewChosenY), nullptr);
+  Tap(kKeyTab);
+  ASSERT_TRUE(program->Watch.AiView);
+  Tap(kKeyP);  // paused, so the report stays that of the piece on screen
+  const DecisionReport& report = program->Watch.Decision;
+  EXPECT_EQ(report.Piece, program->Play.PieceCount);
+  EXPECT_EQ(report.Chosen.Rotation, program->Play.Piece.Rotation);
+  EXPECT_EQ(report.Chosen.Column, program->Play.Piece.Column);
+  const char* chosen = TextAt(platform.Presented, kAiViewTextX, kAiViewChosenY);
+  ASSERT_NE(chosen, nullptr);
+  const std::string expected = "AI (next 1): R" + std::to_string(report.Chosen.Rotation) + " C" +
+                               std::to_string(report.Chosen.Column) + "  " +
+                               std::to_string(report.Chosen.Score);
+  EXPECT_EQ(std::string(chosen), expected);
+  EXPECT_NE(TextAt(platform.Presented, kAiViewTextX, kAiViewAlternativesY), nullptr);
+
+  // Kept across games, off again with Tab.
+  panel.Press(kCommandStartReset);
+  ASSERT_TRUE(Frame());
+  StartGame();
+  EXPECT_TRUE(program->Watch.AiView);
+  EXPECT_EQ(program->Watch.Decision.Piece, 0) << "no decision of the last game";
+  EXPECT_EQ(TextAt(platform.Presented, kAiViewTextX, kAiViewChosenY), nullptr);
+  Tap(kKeyTab);
+  EXPECT_FALSE(program->Watch.AiView);
+}
+
+TEST_F(Watching, PausingSteppingAndTheAiViewAllocateNothing) {
   StartGame();
   FramesUntilPieces(2);
+  Tap(kKeyTab);
   const std::uint64_t before = testing::AllocationCount();
   for (int i = 0; i < 40; ++i) {
     Tap(kKeyP);
