@@ -6,9 +6,11 @@
 //            255-character piece of a longer line counts as a line of its own. Fields are the
 //            stretches between runs of spaces and commas; the first ten are used, field j going to
 //            column j. A field reads like a C decimal: white space skipped, optional sign, digits up
-//            to the first non-digit, 0 when there is no digit, saturated to the 32-bit range.
-//            The line break that ends a line (LF or CR LF) is not a field of its own, so a blank
-//            line or a trailing comma sets nothing. Rows without a line keep their values.
+//            to the first non-digit, 0 when there is no digit, saturated to the 32-bit range; the
+//            white space skipped is what a C decimal conversion skips (space, \t \n \v \f \r).
+//            The line break is no separator, so after a trailing comma it is a last field that
+//            reads 0, and a blank line is one empty field (column 1 reads 0).
+//            Rows without a line keep their values.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "editor/edit_map.h"
 #include "field/playfield.h"
+#include "files/safe_file.h"
 
 namespace zorvel {
 
@@ -47,18 +50,19 @@ void ReadMapText(std::string_view text, std::int32_t rowCount, SetCell&& set) {
 }
 
 // Reads a map file into the EditMap. False, with the reason in `error` and the map unchanged,
-// when the file cannot be opened or read.
-bool ReadMapFile(const std::string& path, EditMap& map, std::string& error);
+// when the file cannot be opened or read or is not a regular file (a named pipe never blocks).
+// `id` (may be null) receives the file's identity.
+bool ReadMapFile(const std::string& path, EditMap& map, std::string& error, FileId* id = nullptr);
 
 // Reads a board of up to 20 lines (line k is row k) into an otherwise empty Playfield.
-bool ReadBoardFile(const std::string& path, Playfield& field, std::string& error);
+bool ReadBoardFile(const std::string& path, Playfield& field, std::string& error, FileId* id = nullptr);
 
 // The 15 lines of the EditMap, "\n" after each.
 std::string WriteMapText(const EditMap& map);
 
-// Writes the EditMap to `path` through a temporary file in the same folder that is renamed over
-// the target, so a failed save never leaves a half-written file behind. False with the system's
-// reason in `error`; the old file is then untouched.
+// Saves the EditMap to `path` whole or not at all, keeping the file the user had (its mode and
+// owner, its links, a read-only file refused): see SaveFileKeepingIdentity. False with the
+// system's reason in `error`; the old file is then untouched.
 bool WriteMapFile(const std::string& path, const EditMap& map, std::string& error);
 
 }  // namespace zorvel

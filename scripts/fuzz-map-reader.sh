@@ -11,7 +11,7 @@ out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 mkdir -p "$out/corpus"
 
 "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root" "$root/tests/fuzz/map_reader_fuzz.cpp" "$root/editor/map_file.cpp" \
+  -I"$root" "$root/tests/fuzz/map_reader_fuzz.cpp" "$root/editor/map_file.cpp" "$root/files/safe_file.cpp" \
   -o "$out/map_reader_fuzz"
 
 # A few starting inputs of our own making.

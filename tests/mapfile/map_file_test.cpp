@@ -1,14 +1,19 @@
 #include "editor/map_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +81,14 @@ TEST(MapField, ReadsLikeCDecimal) {
       {"0\r", 0},
       {"8\r\n", 8},
       {"\t\r\n 6", 6},
+      {"\v7", 7},
+      {"\f-2", -2},
+      {"\v\f\t\r\n +9", 9},
+      {"\n", 0},
+      {"\r\n", 0},
+      {"\x01"
+       "5",
+       0},
       {"x5", 0},
       {"123456", 123456},
       {"000000000000012", 12},
@@ -109,10 +122,13 @@ TEST(MapReader, LineForms) {
       {"tab is no separator", "1\t2,3\n", {1, 3, 99, 99, 99, 99, 99, 99, 99, 99}},
       {"extra fields ignored", "1,2,3,4,5,6,7,8,9,10,11,12\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {"short line sets its columns", "4,4,4\n", {4, 4, 4, 99, 99, 99, 99, 99, 99, 99}},
-      {"trailing comma sets nothing more", "4,4,4,\r\n", {4, 4, 4, 99, 99, 99, 99, 99, 99, 99}},
-      {"blank line", "\n", untouched},
-      {"blank CRLF line", "\r\n", untouched},
-      {"separators only", " ,, ,\n", untouched},
+      {"line ending after a trailing comma reads 0", "4,4,4,\r\n", {4, 4, 4, 0, 99, 99, 99, 99, 99, 99}},
+      {"last field only the line feed", "1,2,3,4,5,6,7,8,9,\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}},
+      {"trailing comma at the end of the text", "4,4,", {4, 4, 99, 99, 99, 99, 99, 99, 99, 99}},
+      {"blank line is one empty field", "\n", {0, 99, 99, 99, 99, 99, 99, 99, 99, 99}},
+      {"blank CRLF line", "\r\n", {0, 99, 99, 99, 99, 99, 99, 99, 99, 99}},
+      {"separators only", " ,, ,\n", {0, 99, 99, 99, 99, 99, 99, 99, 99, 99}},
+      {"vertical tab and form feed before numbers", "\v3,\f4\n", {3, 4, 99, 99, 99, 99, 99, 99, 99, 99}},
       {"long fields", "123,-4567890,99999999999\n", {123, -4567890, INT32_MAX, 99, 99, 99, 99, 99, 99, 99}},
   };
   for (const LineCase& c : cases) {
@@ -144,20 +160,19 @@ TEST(MapReader, NeverWritesOutsideItsRowsAndColumns) {
 }
 
 TEST(MapReader, LongLinesAreReadIn255CharacterPieces) {
-  // Piece 1: 254 characters and its line feed; piece 2: 255 characters without one, so its
-  // line feed is piece 3, a blank line; piece 4 is the next line.
+  // Piece 1: 254 characters and its line feed; piece 2: 255 characters without one, piece 3 the
+  // rest of that line; piece 4: 255 characters, whose line feed is piece 5, a blank line.
   const std::string fits = "1,2" + std::string(251, ' ') + "\n";
   const std::string split = "3," + std::string(252, ',') + "5" + "6,7\n";
   ASSERT_EQ(fits.size(), 255u);
   ASSERT_EQ(split.size(), 259u);
   const std::string exact = "4" + std::string(254, ' ') + "\n";  // 255 characters, then its line feed
   const EditMap map = ReadOnto(fits + split + exact + "8\n");
-  const std::vector<std::int32_t> untouched(10, 99);
-  EXPECT_EQ(Row(map, 1), (std::vector<std::int32_t>{1, 2, 99, 99, 99, 99, 99, 99, 99, 99}));
+  EXPECT_EQ(Row(map, 1), (std::vector<std::int32_t>{1, 2, 0, 99, 99, 99, 99, 99, 99, 99}));  // "\n" reads 0
   EXPECT_EQ(Row(map, 2), (std::vector<std::int32_t>{3, 5, 99, 99, 99, 99, 99, 99, 99, 99}));
   EXPECT_EQ(Row(map, 3), (std::vector<std::int32_t>{6, 7, 99, 99, 99, 99, 99, 99, 99, 99}));
   EXPECT_EQ(Row(map, 4), (std::vector<std::int32_t>{4, 99, 99, 99, 99, 99, 99, 99, 99, 99}));
-  EXPECT_EQ(Row(map, 5), untouched);  // the line feed of the 255-character line
+  EXPECT_EQ(Row(map, 5), (std::vector<std::int32_t>{0, 99, 99, 99, 99, 99, 99, 99, 99, 99}));
   EXPECT_EQ(Row(map, 6), (std::vector<std::int32_t>{8, 99, 99, 99, 99, 99, 99, 99, 99, 99}));
 }
 
@@ -268,14 +283,177 @@ TEST_F(MapFileIo, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(files, 1);  // no temporary file left behind
 }
 
-TEST_F(MapFileIo, SaveKeepsTheModeOfTheFileItReplaces) {
-  const fs::path path = dir_ / "mode.zvl";
-  Put(path, "old");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+// Saving as the user would: as root, permissions do not bite, so the save runs in a child that
+// has dropped to an ordinary user, on files given to that user. Empty when that is impossible.
+constexpr uid_t kOrdinaryUser = 65534;  // nobody
+
+bool AsRoot() {
+  return ::geteuid() == 0;
+}
+
+void GiveToUser(const fs::path& path) {
+  if (AsRoot()) {
+    ASSERT_EQ(::lchown(path.c_str(), kOrdinaryUser, kOrdinaryUser), 0) << path;
+  }
+}
+
+std::optional<bool> SaveAsUser(const fs::path& path, const EditMap& map) {
   std::string error;
-  ASSERT_TRUE(WriteMapFile(path.string(), EditMap{}, error)) << error;
-  EXPECT_EQ(fs::status(path).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (!AsRoot()) return WriteMapFile(path.string(), map, error);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0)
+      ::_exit(77);
+    ::_exit(WriteMapFile(path.string(), map, error) ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+    return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
+class MapSave : public TempDir {
+ protected:
+  EditMap Map() const { return FilledMap(3); }
+  std::string Saved() const { return WriteMapText(Map()); }
+  // Every name in `folder`, to show that no temporary file is left.
+  static std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static ino_t Inode(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+  }
+};
+
+TEST_F(MapSave, LongestNameSaves) {
+  const std::string name = std::string(251, 'm') + ".zvl";
+  ASSERT_EQ(name.size(), 255u);
+  std::string error;
+  ASSERT_TRUE(WriteMapFile((dir_ / name).string(), Map(), error)) << error;
+  EXPECT_EQ(Slurp(dir_ / name), Saved());
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{name});
+}
+
+TEST_F(MapSave, LinksAreFollowedAndKept) {
+  fs::create_directories(dir_ / "maps");
+  Put(dir_ / "maps" / "a.zvl", "old");
+  fs::create_hard_link(dir_ / "maps" / "a.zvl", dir_ / "hard.zvl");
+  fs::create_symlink("maps/a.zvl", dir_ / "soft.zvl");
+  fs::create_symlink("maps/new.zvl", dir_ / "dangling.zvl");
+  const ino_t inode = Inode(dir_ / "hard.zvl");
+  std::string error;
+
+  ASSERT_TRUE(WriteMapFile((dir_ / "hard.zvl").string(), Map(), error)) << error;
+  EXPECT_EQ(Slurp(dir_ / "maps" / "a.zvl"), Saved()) << "the other name sees the save";
+  EXPECT_EQ(Inode(dir_ / "hard.zvl"), inode);
+  EXPECT_EQ(fs::hard_link_count(dir_ / "hard.zvl"), 2u);
+
+  ASSERT_TRUE(WriteMapFile((dir_ / "soft.zvl").string(), FilledMap(5), error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "soft.zvl"));
+  EXPECT_EQ(Slurp(dir_ / "maps" / "a.zvl"), WriteMapText(FilledMap(5)));
+
+  ASSERT_TRUE(WriteMapFile((dir_ / "dangling.zvl").string(), Map(), error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.zvl"));
+  EXPECT_EQ(Slurp(dir_ / "maps" / "new.zvl"), Saved());
+  EXPECT_EQ(Names(dir_ / "maps"), (std::vector<std::string>{"a.zvl", "new.zvl"}));
+}
+
+TEST_F(MapSave, ModeAndOwnerAreKept) {
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}) {
+    const fs::path path = dir_ / "private.zvl";
+    Put(path, "old");
+    fs::permissions(path, mode);
+    GiveToUser(path);  // as root: someone else's file, which keeps its owner
+    std::string error;
+    ASSERT_TRUE(WriteMapFile(path.string(), Map(), error)) << error;
+    EXPECT_EQ(Slurp(path), Saved());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(mode));
+    if (AsRoot()) {
+      EXPECT_EQ(st.st_uid, kOrdinaryUser);
+    }
+  }
+}
+
+TEST_F(MapSave, ReadOnlyMapIsNotReplacedAndAWritableMapInALockedFolderIsSaved) {
+  // "open": a folder the user may write, holding a read-only map; "locked": a folder the user
+  // may not write, holding a map the user may.
+  const fs::path open = dir_ / "open";
+  const fs::path locked = dir_ / "locked";
+  fs::create_directories(open);
+  fs::create_directories(locked);
+  Put(open / "ro.zvl", "old");
+  Put(locked / "rw.zvl", "old");
+  const ino_t inode = Inode(locked / "rw.zvl");
+  fs::permissions(open / "ro.zvl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(locked / "rw.zvl", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(open, fs::perms::owner_all);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  for (const fs::path& p : {dir_, open, locked, open / "ro.zvl", locked / "rw.zvl"}) GiveToUser(p);
+  if (AsRoot()) fs::permissions(dir_, fs::perms::owner_all);
+
+  const std::optional<bool> readOnly = SaveAsUser(open / "ro.zvl", Map());
+  const std::optional<bool> lockedFolder = SaveAsUser(locked / "rw.zvl", Map());
+  fs::permissions(locked, fs::perms::owner_all);
+  if (!readOnly.has_value() || !lockedFolder.has_value())
+    GTEST_SKIP() << "running as root without the means to become an ordinary user: permissions do not apply";
+
+  EXPECT_FALSE(*readOnly);
+  EXPECT_EQ(Slurp(open / "ro.zvl"), "old");
+  EXPECT_EQ(Names(open), std::vector<std::string>{"ro.zvl"});
+  EXPECT_TRUE(*lockedFolder);
+  EXPECT_EQ(Slurp(locked / "rw.zvl"), Saved());
+  EXPECT_EQ(Inode(locked / "rw.zvl"), inode);
+  EXPECT_EQ(Names(locked), std::vector<std::string>{"rw.zvl"});
+}
+
+// A full disk, played by a file size limit: the save fails before the old content is touched,
+// whether the file is replaced by a rename or rewritten in place (a hard-linked file).
+TEST_F(MapSave, FullDiskKeepsTheOldFile) {
+  const std::string old = "1,1,1,1,1,1,1,1,1,1\n";
+  Put(dir_ / "plain.zvl", old);
+  Put(dir_ / "linked.zvl", old);
+  fs::create_hard_link(dir_ / "linked.zvl", dir_ / "other.zvl");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  std::string plainError;
+  std::string linkedError;
+  const bool plain = WriteMapFile((dir_ / "plain.zvl").string(), Map(), plainError);
+  const bool linked = WriteMapFile((dir_ / "linked.zvl").string(), Map(), linkedError);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(plain);
+  EXPECT_FALSE(linked);
+  EXPECT_NE(plainError.find("too large"), std::string::npos) << plainError;
+  EXPECT_NE(linkedError.find("too large"), std::string::npos) << linkedError;
+  EXPECT_EQ(Slurp(dir_ / "plain.zvl"), old);
+  EXPECT_EQ(Slurp(dir_ / "linked.zvl"), old);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"linked.zvl", "other.zvl", "plain.zvl"}));
+}
+
+TEST_F(MapSave, PipeAsMapReturnsAtOnce) {
+  const fs::path pipe = dir_ / "pipe.zvl";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EditMap map = FilledMap(4);
+  std::string error;
+  EXPECT_FALSE(ReadMapFile(pipe.string(), map, error));  // would block for ever on a plain open
+  EXPECT_EQ(error, "cannot read " + pipe.string() + ": a named pipe, not a regular file");
+  Playfield field{};
+  EXPECT_FALSE(ReadBoardFile(pipe.string(), field, error));
+  EXPECT_EQ(Row(map, 1), std::vector<std::int32_t>(10, 4));
 }
 
 }  // namespace

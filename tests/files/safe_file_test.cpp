@@ -1,0 +1,208 @@
+#include "files/safe_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SafeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zorvel-safe-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Put(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string Slurp(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+// Lets files grow to `bytes` at most while it lives; a write past that fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved_;
+    tiny.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int);
+};
+
+TEST_F(SafeFile, CommitReplacesWholeAndDiscardKeepsTheOld) {
+  Put("out", "old");
+  {
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(Path("out"), error)) << error;
+    std::fputs("half", file.Stream());
+    EXPECT_EQ(Names().size(), 2u);  // the temporary file beside the target
+  }                                 // never committed
+  EXPECT_EQ(Slurp("out"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"out"});
+
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(Path("out"), "new content\n", error)) << error;
+  EXPECT_EQ(Slurp("out"), "new content\n");
+  ASSERT_TRUE(WriteFileAtomically(Path("fresh"), "x", error)) << error;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fresh", "out"}));
+}
+
+TEST_F(SafeFile, FailedWriteLeavesTheOldFileByteIdenticalAndNoTemporaryFile) {
+  const std::string old = "line one\nline two, cut nowhere\n";
+  Put("trace", old);
+  std::string error;
+  bool ok;
+  {
+    FileSizeLimit limit(16);
+    ok = WriteFileAtomically(Path("trace"), std::string(100000, 'x'), error);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_NE(error.find("cannot write " + Path("trace") + ": File too large"), std::string::npos) << error;
+  EXPECT_EQ(Slurp("trace"), old);
+  EXPECT_EQ(Names(), std::vector<std::string>{"trace"});
+}
+
+TEST_F(SafeFile, LongNamesAndLinksAreWrittenWhereTheyPoint) {
+  std::string error;
+  const std::string longest(255, 'n');
+  ASSERT_TRUE(WriteFileAtomically(Path(longest), "a", error)) << error;
+  EXPECT_EQ(Slurp(longest), "a");
+
+  fs::create_directories(dir_ / "sub");
+  Put("sub/target", "old");
+  fs::create_symlink("sub/target", dir_ / "link");
+  fs::create_symlink("sub/missing", dir_ / "dangling");
+  ASSERT_TRUE(WriteFileAtomically(Path("link"), "through the link", error)) << error;
+  ASSERT_TRUE(WriteFileAtomically(Path("dangling"), "made", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
+  EXPECT_EQ(Slurp("sub/target"), "through the link");
+  EXPECT_EQ(Slurp("sub/missing"), "made");
+}
+
+TEST_F(SafeFile, ReplacingKeepsTheMode) {
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {
+    Put("private", "old");
+    fs::permissions(Path("private"), mode);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(Path("private"), "new", error)) << error;
+    EXPECT_EQ(fs::status(Path("private")).permissions(), mode);
+  }
+}
+
+TEST_F(SafeFile, AnExistingTargetThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder");
+  for (const char* name : {"pipe", "folder"}) {
+    AtomicFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(Path(name), error)) << name;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "pipe"}));
+  EXPECT_EQ(fs::status(Path("pipe")).type(), fs::file_type::fifo);
+}
+
+TEST_F(SafeFile, InputsMustBeRegularFilesAndOpenWithoutBlocking) {
+  Put("map.zvl", "1,2\n");
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder");
+  struct Case {
+    std::string path;
+    const char* why;  // empty: readable
+  };
+  const Case cases[] = {
+      {Path("map.zvl"), ""},
+      {Path("pipe"), "a named pipe, not a regular file"},
+      {Path("folder"), "a folder, not a regular file"},
+      {"/dev/null", "a character device, not a regular file"},
+      {Path("missing"), "No such file or directory"},
+      {"", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    // A blocking open of the pipe would wait for a writer for ever: fail instead of hanging.
+    auto read = std::async(std::launch::async, [&c] {
+      std::string text;
+      std::string error;
+      const bool ok = ReadInputFile(c.path, 100, text, nullptr, error);
+      return ok ? text : error;
+    });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      const int writer = ::open(Path("pipe").c_str(), O_WRONLY);  // lets the reader go
+      ::close(writer);
+      FAIL() << c.path << " blocked";
+    }
+    const std::string got = read.get();
+    if (*c.why == '\0') {
+      EXPECT_EQ(got, "1,2\n");
+    } else {
+      EXPECT_EQ(got, "cannot read " + c.path + ": " + c.why);
+    }
+  }
+}
+
+TEST_F(SafeFile, AnOutputThatIsAnInputIsRefusedWhateverItsName) {
+  Put("map.zvl", "1\n");
+  Put("other", "2\n");
+  fs::create_hard_link(dir_ / "map.zvl", dir_ / "hard");
+  fs::create_symlink("map.zvl", dir_ / "soft");
+  FileId input;
+  std::string error;
+  const int fd = OpenInputFile(Path("map.zvl"), &input, error);
+  ASSERT_GE(fd, 0) << error;
+  ::close(fd);
+  const FileId inputs[] = {input};
+  fs::create_directories(dir_ / "sub");
+  for (const char* same : {"map.zvl", "hard", "soft", "sub/../map.zvl"}) {
+    const std::string path = Path(same);
+    error.clear();
+    EXPECT_FALSE(CheckOutputPath(path, inputs, error)) << path;
+    EXPECT_EQ(error, "cannot write " + path + ": it is one of the input files");
+  }
+  EXPECT_TRUE(CheckOutputPath(Path("other"), inputs, error));
+  EXPECT_TRUE(CheckOutputPath(Path("new"), inputs, error));
+  EXPECT_FALSE(CheckOutputPath(dir_.string(), inputs, error));
+  EXPECT_EQ(Slurp("map.zvl"), "1\n");
+}
+
+}  // namespace
+}  // namespace zorvel
