@@ -28,7 +28,7 @@ std::int32_t Count(std::uint32_t mask) {
 // The baseline x86-64 target has no popcount instruction: std::popcount there becomes a library
 // call that would dominate the search. The functions that count bits for every trial are built
 // twice and the loader picks the copy with the instruction where the processor has it.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZORVEL_NO_MULTIVERSIONING)
 #define ZORVEL_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
 #else
 #define ZORVEL_BIT_COUNTING

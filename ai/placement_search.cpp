@@ -347,7 +347,7 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 
 // The baseline x86-64 target has no popcount instruction; as in the evaluation, the function that
 // counts bits per trial is built twice and the loader picks the copy the processor can run.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZORVEL_NO_MULTIVERSIONING)
 #define ZORVEL_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
 #else
 #define ZORVEL_BIT_COUNTING

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything and runs every test: the full build with warnings as errors, the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests under Xvfb,
-# and a short fuzzing run of the map-file reader.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the simulator's tests under
+# ThreadSanitizer, the end-to-end tests under Xvfb, and a short fuzzing run of the map-file reader.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -26,6 +26,13 @@ echo "== unit tests under sanitizers"
 export GSETTINGS_BACKEND=memory
 env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-sanitize -L unit --output-on-failure -j "$jobs"
+
+echo "== the simulator and its tests under ThreadSanitizer"
+# Only the simulator, its library and its tests: the threaded code is theirs.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEL_WERROR=ON -DZORVEL_TSAN=ON \
+  -DZORVEL_GUI=OFF -DZORVEL_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target zorvel-sim zorvel_sim_tests
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan -L unit --output-on-failure -j "$jobs"
 
 echo "== all tests (on a virtual display, so the window and panel tests run too)"
 # The end-to-end tests start displays of their own; this one serves the unit tests that need one.
