@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "app/panel_commands.h"
@@ -24,10 +25,24 @@ void TitleWork(Program& p, Platform& platform) {
   TitleMenuInput(p.Keys, p.TitleCursor, p.State);
 }
 
+std::int32_t GameNumber(const Program& p) {
+  return p.Replay != nullptr ? p.Replay->Game : p.GamesStarted;
+}
+
+std::uint64_t GameRunSeed(const Program& p) {
+  return p.Replay != nullptr ? p.Replay->Seed : p.RunSeed;
+}
+
 void StartWork(Program& p) {
   ResetProgramGame(p);
   p.GamesStarted += 1;
-  p.Play.Random = SeededRandom(GameSeed(p.RunSeed, p.GamesStarted));
+  if (p.Replay != nullptr) {
+    StartReplay(p.Replaying, *p.Replay, p.Play, p.Play.InForce.FallInterval);
+  } else {
+    p.Play.Random = SeededRandom(GameSeed(p.RunSeed, p.GamesStarted));
+  }
+  RecordGameStart(p.Recorder, p.Play, GameNumber(p), GameRunSeed(p),
+                  p.Replay != nullptr ? p.Replay->Map : p.Map);
   p.Watch.Paused = false;
   p.Watch.InGame = true;
   p.Watch.LastGame = GameOutcome{};
@@ -37,23 +52,65 @@ void StartWork(Program& p) {
 
 void EndGame(Program& p, GameEnd ending) {
   p.Watch.InGame = false;
-  p.Watch.LastGame = OutcomeOf(p.Play, p.GamesStarted, p.RunSeed, ending);
+  p.Watch.LastGame = OutcomeOf(p.Play, GameNumber(p), GameRunSeed(p), ending);
+  RecordGameEnd(p.Recorder, p.Play, ending);
+  if (p.ResultsFile.IsOpen()) {
+    const GameResult result = ResultOf(p.Play, GameNumber(p), p.Recorder.Lines, ending);
+    const std::size_t length = FormatResultLine(result, GameRunSeed(p), p.Play.InForce, p.Recorder.Line);
+    if (p.ResultsFile.Append(p.Recorder.Line, length)) p.ResultsFile.Sync();
+  }
+}
+
+// One PlayStep of the game, with the AI or the record placing the pieces; false once a replay
+// has stopped.
+bool GameStep(Program& p) {
+  if (p.Replay != nullptr) {
+    ReplayPlayStep(p.Replaying, p.Play, p.State, p.Settings, p.Requests);
+  } else {
+    WatchedPlayStep(p.Play, p.State, p.Settings, p.Requests, p.Watch.Decision);
+  }
+  RecordAfterStep(p.Recorder, p.Play);
+  return p.Replay == nullptr || !(p.Replaying.Finished || p.Replaying.Disagrees);
 }
 
 void PlayingWork(Program& p, Platform& platform) {
   switch (PlayingInput(p.Keys, p.Watch)) {
     case PlayingStep::Run:
-      WatchedPlayStep(p.Play, p.State, p.Settings, p.Requests, p.Watch.Decision);
+      GameStep(p);
       break;
     case PlayingStep::OnePiece:
-      StepOnePiece(p.Play, p.State, p.Settings, p.Requests, p.Watch.Decision);
+      StepOnePiece(p.Play, p.State, [&p] { return GameStep(p); });
       break;
     case PlayingStep::Hold:
       break;
   }
   DrawPlayScreen(platform, p.Play, p.Images);
   DrawWatch(platform, p.Watch, p.Play);
-  if (p.State != AppState::Playing) EndGame(p, GameEnd::TopOut);
+  if (p.State != AppState::Playing) {
+    EndGame(p, GameEnd::TopOut);
+  } else if (p.Replay != nullptr && (p.Replaying.Finished || p.Replaying.Disagrees)) {
+    // The replay ends where its record ends, or at the first line that disagrees.
+    const bool recordedEnd = p.Replaying.Finished && p.Replay->HasEnd;
+    EndGame(p, recordedEnd ? p.Replay->End : GameEnd::Stopped);
+    p.State = AppState::Reset;
+  }
+}
+
+// A replay that disagrees with its record, and the first failure of each output file, are shown
+// once in a message box (and on stderr); the program goes on.
+void TellWhatWentWrong(Program& p, Platform& platform, ControlPanel& panel) {
+  if (p.Replay != nullptr && p.Replaying.Disagrees && p.Replaying.Message[0] != '\0') {
+    panel.ShowMessage(std::string("The replay stops. ") + p.Replaying.Message, "zorvel");
+    p.Replaying.Message[0] = '\0';
+    platform.ResetFramePacing();
+  }
+  AppendFile* files[2] = {&p.RecordFile, &p.ResultsFile};
+  for (int i = 0; i < 2; ++i) {
+    if (!files[i]->Failed() || p.FailureTold[i]) continue;
+    p.FailureTold[i] = true;
+    panel.ShowMessage(std::string(files[i]->Error()) + " (the game goes on without it)", "zorvel");
+    platform.ResetFramePacing();
+  }
 }
 
 void EditingWork(Program& p, Platform& platform) {
@@ -124,13 +181,31 @@ bool RunFrame(Program& p, Platform& platform, ControlPanel& panel) {
   SampleMouse(platform, p.Mouse);
   panel.MarkForRepaint();
   if (!DoAppStateWork(p, platform)) return false;
+  TellWhatWentWrong(p, platform, panel);
   return platform.Present() == 0;
 }
 
-int RunProgram(Platform& platform, ControlPanel& panel) {
+bool OpenProgramFiles(Program& p, const ProgramOptions& options, std::string& error) {
+  if (!options.RecordPath.empty()) {
+    if (!p.RecordFile.Open(options.RecordPath, error)) return false;
+    p.Recorder.File = &p.RecordFile;
+  }
+  if (!options.ResultsPath.empty() && !p.ResultsFile.Open(options.ResultsPath, error)) return false;
+  p.Replay = options.Replay;
+  return true;
+}
+
+int RunProgram(Platform& platform, ControlPanel& panel, const ProgramOptions& options) {
   // The run's one set of records, created zero; the panel's commands refer to it until the end.
   auto program = std::make_unique<Program>();
+  std::string error;
+  if (!OpenProgramFiles(*program, options, error)) {
+    std::fprintf(stderr, "zorvel: %s\n", error.c_str());
+    return 2;
+  }
   const StartUpResult started = StartProgram(*program, platform, panel, ClockSeed());
+  // A replay starts at once.
+  if (started == StartUpResult::Running && program->Replay != nullptr) program->State = AppState::Start;
   if (started == StartUpResult::PanelFailed) return 1;
   if (started == StartUpResult::Running) {
     while (RunFrame(*program, platform, panel)) {

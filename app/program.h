@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/append_file.h"
+#include "app/game_recorder.h"
 #include "app/input.h"
+#include "app/replay.h"
 #include "app/watch.h"
 #include "editor/edit_map.h"
 #include "editor/edit_mode.h"
@@ -38,7 +41,23 @@ struct Program {
   WatchState Watch;
   std::uint64_t RunSeed;      // game k of the run plays from GameSeed(RunSeed, k)
   std::int32_t GamesStarted;  // games of this run so far
+  AppendFile RecordFile;      // open with --record
+  AppendFile ResultsFile;     // open with --results
+  GameRecorder Recorder;
+  const RecordedGame* Replay;  // with --replay: every game is this one
+  ReplayRun Replaying;
+  bool FailureTold[2];  // the record's and the results' write failure has been shown
 };
+
+// What the command line asks of the program beyond the start values.
+struct ProgramOptions {
+  std::string RecordPath;   // append every game's record here
+  std::string ResultsPath;  // append one line per finished game here
+  const RecordedGame* Replay = nullptr;
+};
+
+// Opens the record and results files of `options` for the program. False with a one-line `error`.
+bool OpenProgramFiles(Program& program, const ProgramOptions& options, std::string& error);
 
 inline constexpr const char* kMainWindowTitle = "AI zorvel";
 inline constexpr const char* kPanelFailureText = "ウィンドウの作成に失敗しました";
@@ -59,6 +78,6 @@ StartUpResult StartProgram(Program& program, Platform& platform, ControlPanel& p
 bool RunFrame(Program& program, Platform& platform, ControlPanel& panel);
 
 // Start-up, the frame loop and shut-down; the process's exit code.
-int RunProgram(Platform& platform, ControlPanel& panel);
+int RunProgram(Platform& platform, ControlPanel& panel, const ProgramOptions& options = {});
 
 }  // namespace zorvel

@@ -10,10 +10,6 @@ namespace zorvel {
 
 namespace {
 
-// A piece is done within a ready countdown, a lock delay and a clear of at most 60 frames each;
-// the bound only guards against a game that stopped moving.
-inline constexpr std::int32_t kMaxStepFrames = 1000;
-
 bool Pressed(const KeyHoldCounters& keys, int keyCode) {
   return KeyHeldFrames(keys, keyCode) == 1;
 }
@@ -40,19 +36,6 @@ void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, Pan
   reportTarget = &decision;
   PlayStep(game, appState, settings, requests, ReportingAiPlacePiece);
   reportTarget = nullptr;
-}
-
-std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
-                          DecisionReport& decision) {
-  if (game.Phase == PlayPhase::GameOver) return 0;
-  const std::int32_t before = game.PieceCount;
-  std::int32_t steps = 0;
-  while (steps < kMaxStepFrames && appState == AppState::Playing) {
-    WatchedPlayStep(game, appState, settings, requests, decision);
-    ++steps;
-    if (game.PieceCount != before) break;
-  }
-  return steps;
 }
 
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending) {

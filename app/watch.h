@@ -48,11 +48,24 @@ PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch);
 void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
                      DecisionReport& decision);
 
-// Runs the game's frames within this one until the next piece has been spawned and placed (or a
-// blocked spawn starts the game-over animation). Does nothing during the game-over animation,
-// where there is no piece left to place. Returns the number of PlayStep calls made.
-std::int32_t StepOnePiece(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
-                          DecisionReport& decision);
+// Runs the game's frames (`step`, one PlayStep each) within this one until the next piece has been
+// spawned and placed (or a blocked spawn starts the game-over animation), or `step` says to stop.
+// Does nothing during the game-over animation, where there is no piece left to place. Returns the
+// number of steps made.
+template <class StepFn>
+std::int32_t StepOnePiece(const Game& game, const AppState& appState, StepFn step) {
+  // A piece is done within a ready countdown, a lock delay and a clear of at most 60 frames each;
+  // the bound only guards against a game that stopped moving.
+  constexpr std::int32_t kMaxStepFrames = 1000;
+  if (game.Phase == PlayPhase::GameOver) return 0;
+  const std::int32_t before = game.PieceCount;
+  std::int32_t steps = 0;
+  while (steps < kMaxStepFrames && appState == AppState::Playing) {
+    ++steps;
+    if (!step() || game.PieceCount != before) break;
+  }
+  return steps;
+}
 
 // Drawn over the play screen: "Pause", and the AI's view when it is on. Draws nothing while the
 // game runs unpaused with the view off.

@@ -1,0 +1,381 @@
+// The program's record against the simulator's trace, and replays of records by the rules.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/panel_commands.h"
+#include "app/program.h"
+#include "tests/app/fakes.h"
+#include "tests/support/alloc_counter.h"
+#include "tools/sim/sim_play.h"
+
+namespace zorvel {
+namespace {
+
+using testing::FakePanel;
+using testing::FakePlatform;
+
+// Tests run in processes of their own at the same time: each has its own files.
+std::string TempPath(const std::string& name) {
+  const std::string path = ::testing::TempDir() + "zorvel_record_" + std::to_string(::getpid()) + "_" + name;
+  std::remove(path.c_str());
+  return path;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::trunc);
+  for (const std::string& line : lines) out << line << "\n";
+}
+
+bool HasKey(const std::string& line, const char* key) {
+  return nlohmann::json::parse(line).contains(key);
+}
+
+// The simulator's trace of games 1..games as lines.
+std::vector<std::string> SimulatorTrace(std::uint64_t seed, std::int32_t games, std::int32_t lookAhead,
+                                        std::int32_t garbage, std::int32_t maxPieces) {
+  sim::PlayConfig config;
+  config.Seed = seed;
+  config.Games = games;
+  config.LookAhead = lookAhead;
+  config.Garbage = garbage;
+  config.MaxPieces = maxPieces;
+  const std::string path = TempPath("sim.jsonl");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::vector<GameResult> results;
+  sim::PlayProgress progress;
+  std::string error;
+  EXPECT_TRUE(sim::PlayGames(config, file, results, progress, error)) << error;
+  std::fclose(file);
+  return ReadLines(path);
+}
+
+// A started program with its files, driven one frame at a time.
+struct Window {
+  FakePlatform Platform;
+  FakePanel Panel;
+  std::unique_ptr<Program> Play = std::make_unique<Program>();
+
+  explicit Window(std::uint64_t seed, const ProgramOptions& options = {}) {
+    std::string error;
+    EXPECT_TRUE(OpenProgramFiles(*Play, options, error)) << error;
+    EXPECT_EQ(StartProgram(*Play, Platform, Panel, seed), StartUpResult::Running);
+    if (options.Replay != nullptr) Play->State = AppState::Start;
+  }
+  void Frame() { ASSERT_TRUE(RunFrame(*Play, Platform, Panel)); }
+  void Press(int command) {
+    Panel.Press(command);
+    Frame();
+  }
+  // Frames until `pieces` pieces have finished (or the game has ended).
+  void PlayPieces(std::int32_t pieces) {
+    for (int i = 0; i < 200000 && Play->State == AppState::Playing && Play->Recorder.Recorded < pieces; ++i)
+      Frame();
+  }
+};
+
+struct TraceCase {
+  const char* Name;
+  std::uint64_t Seed;
+  std::int32_t LookAhead, Garbage, FallInterval;
+};
+
+TEST(Record, PieceLinesAreTheSimulatorsTraceGameByGame) {
+  const TraceCase cases[] = {
+      {"look-ahead 1, no garbage", 5, 1, 55, 1},
+      {"look-ahead 1, garbage every 5", 11, 1, 5, 3},
+      {"look-ahead 2, garbage every 10", 23, 2, 10, 10},
+  };
+  constexpr std::int32_t kPieces = 120;
+  for (const TraceCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = TempPath("window.jsonl");
+    ProgramOptions options;
+    options.RecordPath = path;
+    {
+      Window window(c.Seed, options);
+      window.Play->Settings = GameSettings{c.FallInterval, c.Garbage, c.LookAhead, 1};
+      for (int game = 1; game <= 2; ++game) {
+        window.Press(kCommandStartReset);  // from the title: a new game
+        window.PlayPieces(kPieces);
+        if (window.Play->State == AppState::Playing) window.Press(kCommandStartReset);  // stop it there
+        window.Frame();
+      }
+    }
+    // The simulator's piece lines, up to kPieces per game, in the record's order.
+    std::vector<std::string> expected;
+    for (const std::string& line : SimulatorTrace(c.Seed, 2, c.LookAhead, c.Garbage, kPieces)) {
+      if (HasKey(line, "piece")) expected.push_back(line);
+    }
+    std::vector<std::string> pieces;
+    std::vector<std::string> starts;
+    for (const std::string& line : ReadLines(path)) {
+      if (HasKey(line, "piece")) pieces.push_back(line);
+      if (HasKey(line, "seed")) starts.push_back(line);
+    }
+    EXPECT_EQ(pieces, expected);
+    ASSERT_EQ(starts.size(), 2u);
+    const nlohmann::json start = nlohmann::json::parse(starts[1]);
+    EXPECT_EQ(start["game"], 2);
+    EXPECT_EQ(start["seed"], c.Seed);
+    EXPECT_EQ(start["garbage"], c.Garbage);
+    EXPECT_EQ(start["lookahead"], c.LookAhead);
+  }
+}
+
+// Records a game with the garbage interval and look-ahead changed while it runs.
+std::string RecordGameWithChanges(std::uint64_t seed) {
+  const std::string path = TempPath("changes.jsonl");
+  ProgramOptions options;
+  options.RecordPath = path;
+  Window window(seed, options);
+  window.Play->Settings.FallInterval = 2;
+  window.Press(kCommandStartReset);
+  window.PlayPieces(20);
+  window.Press(kCommandHard);
+  window.PlayPieces(35);
+  window.Press(kCommandChangeDepth);
+  window.PlayPieces(50);
+  window.Press(kCommandHard);
+  window.PlayPieces(70);
+  window.Press(kCommandStartReset);
+  return path;
+}
+
+struct Replayed {
+  std::string Error;
+  ReplayRun Run{};
+  std::vector<std::pair<std::string, std::string>> Messages;
+  std::string Result;  // the first line of the title's result afterwards
+};
+
+Replayed Replay(const std::string& path, std::int32_t game = 0, std::uint64_t seed = 1) {
+  Replayed out;
+  RecordedGame recorded;
+  if (!ReadRecordedGame(path, game, seed, EditMap{}, recorded, out.Error)) return out;
+  ProgramOptions options;
+  options.Replay = &recorded;
+  Window window(99, options);
+  window.Play->Settings.FallInterval = 1;
+  for (int i = 0; i < 200000 && window.Play->GamesStarted == 0; ++i) window.Frame();
+  for (int i = 0; i < 200000 && window.Play->State == AppState::Playing; ++i) window.Frame();
+  window.Frame();
+  out.Run = window.Play->Replaying;
+  out.Messages = window.Panel.Messages;
+  const char* result = testing::TextAt(window.Platform.Presented, kResultX, kResultY);
+  out.Result = result != nullptr ? result : "";
+  return out;
+}
+
+TEST(Replay, ARecordWithSettingsChangedMidGameReplaysToItsEnd) {
+  const std::string path = RecordGameWithChanges(8);
+  int changes = 0;
+  for (const std::string& line : ReadLines(path)) changes += HasKey(line, "change") ? 1 : 0;
+  EXPECT_EQ(changes, 3);
+  const Replayed replayed = Replay(path);
+  ASSERT_EQ(replayed.Error, "");
+  EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
+  EXPECT_TRUE(replayed.Run.Finished);
+  EXPECT_GE(replayed.Run.Checked, 70);
+  EXPECT_TRUE(replayed.Messages.empty());
+  EXPECT_EQ(replayed.Result, "Last game 1: stopped");
+}
+
+TEST(Replay, ASimulatorTraceReplaysFromTheSeedItWasPlayedWith) {
+  const std::string path = TempPath("sim_replay.jsonl");
+  WriteLines(path, SimulatorTrace(4, 3, 1, 10, 90));
+  const Replayed replayed = Replay(path, 3, 4);
+  ASSERT_EQ(replayed.Error, "");
+  EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
+  EXPECT_EQ(replayed.Run.Checked, 90);
+  EXPECT_EQ(replayed.Result, "Last game 3: max-pieces");
+
+  const Replayed wrongSeed = Replay(path, 3, 5);
+  EXPECT_TRUE(wrongSeed.Run.Disagrees);
+  EXPECT_EQ(wrongSeed.Run.Checked, 0);
+}
+
+TEST(Replay, ATamperedRecordStopsAtThatPieceSayingWhatDiffers) {
+  const std::string original = RecordGameWithChanges(8);
+  const std::vector<std::string> lines = ReadLines(original);
+  struct Case {
+    const char* Name;
+    const char* Key;
+    nlohmann::json Value;  // null: change a board cell instead
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"another kind", "kind", "Z", "the game's piece is"},
+      {"another resting row", "row", 19, "it rests on row"},
+      {"other rows cleared", "cleared", 3, "it clears 0 rows, the record says 3"},
+      {"a garbage row that was not", "garbage", 4, "the garbage gap is 0, the record says 4"},
+      {"a board cell", "board", nullptr, "the board differs at column 10, row 20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> tampered = lines;
+    int seen = 0;
+    for (std::string& line : tampered) {
+      nlohmann::json json = nlohmann::json::parse(line);
+      if (!json.contains("piece") || json["piece"] != 17 || json["cleared"] != 0 ||
+          !json["garbage"].is_null())
+        continue;
+      if (c.Value.is_null()) {
+        json["board"][19][9] = 5;
+      } else {
+        json[c.Key] = c.Value;
+      }
+      line = json.dump();
+      ++seen;
+    }
+    ASSERT_EQ(seen, 1) << "piece 17 must be a plain piece for these cases";
+    const std::string path = TempPath("tampered.jsonl");
+    WriteLines(path, tampered);
+    const Replayed replayed = Replay(path);
+    ASSERT_EQ(replayed.Error, "");
+    ASSERT_TRUE(replayed.Run.Disagrees);
+    EXPECT_EQ(replayed.Run.Checked, 16);
+    ASSERT_EQ(replayed.Messages.size(), 1u);
+    const std::string& message = replayed.Messages[0].first;
+    EXPECT_NE(message.find("Game 1, piece 17: "), std::string::npos) << message;
+    EXPECT_NE(message.find(c.Says), std::string::npos) << message;
+    EXPECT_EQ(replayed.Result, "Last game 1: stopped");
+  }
+}
+
+TEST(Replay, FilesThatAreNoRecordOrLackTheGameAreRefusedWithOneLine) {
+  const std::string record = TempPath("good.jsonl");
+  WriteLines(record, SimulatorTrace(1, 2, 1, 55, 5));
+  const std::string text = TempPath("text.jsonl");
+  WriteLines(text, {"a,b,c", "{\"game\":1}"});
+  const std::string truncated = TempPath("cut.jsonl");
+  std::vector<std::string> lines = ReadLines(record);
+  lines[2] = lines[2].substr(0, 40);
+  WriteLines(truncated, lines);
+  struct Case {
+    std::string Path;
+    std::int32_t Game;
+    std::string Error;
+  };
+  const Case cases[] = {
+      {TempPath("missing.jsonl"), 0, "no such file"},
+      {::testing::TempDir(), 0, "not a regular file"},
+      {text, 0, "text.jsonl:1: not a game record"},
+      {truncated, 0, "cut.jsonl:3: not a line of a game record"},
+      {record, 3, "no game 3 (it holds games 1 to 2)"},
+  };
+  for (const Case& c : cases) {
+    RecordedGame recorded;
+    std::string error;
+    EXPECT_FALSE(ReadRecordedGame(c.Path, c.Game, 1, EditMap{}, recorded, error)) << c.Path;
+    EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Results, OneLinePerFinishedGameWithSeedAndSettings) {
+  const std::string path = TempPath("results.jsonl");
+  WriteLines(path, {"{\"kept\":true}"});  // appended to, never replaced
+  ProgramOptions options;
+  options.ResultsPath = path;
+  {
+    Window window(31, options);
+    window.Play->Settings = GameSettings{1, 15, 1, 1};
+    for (int game = 1; game <= 2; ++game) {
+      window.Press(kCommandStartReset);
+      window.PlayPieces(10 * game);
+      window.Press(kCommandStartReset);
+    }
+  }
+  const std::vector<std::string> lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "{\"kept\":true}");
+  EXPECT_EQ(lines[1].substr(0, 48), "{\"game\":1,\"end\":\"stopped\",\"pieces\":10,\"clears\":[");
+  const nlohmann::json second = nlohmann::json::parse(lines[2]);
+  EXPECT_EQ(second["game"], 2);
+  EXPECT_EQ(second["seed"], 31);
+  EXPECT_EQ(second["speed"], 1);
+  EXPECT_EQ(second["garbage"], 15);
+  EXPECT_EQ(second["lookahead"], 1);
+}
+
+TEST(Record, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
+  const std::string path = TempPath("full.jsonl");
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+  struct rlimit small = old;
+  small.rlim_cur = 6000;  // room for a few piece lines
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ProgramOptions options;
+  options.RecordPath = path;
+  std::vector<std::pair<std::string, std::string>> messages;
+  std::int32_t recorded = 0;
+  {
+    Window window(3, options);
+    window.Play->Settings.FallInterval = 1;
+    window.Press(kCommandStartReset);
+    window.PlayPieces(40);
+    messages = window.Panel.Messages;
+    ASSERT_EQ(messages.size(), 1u);
+    window.PlayPieces(60);
+    recorded = window.Play->Recorder.Recorded;
+    EXPECT_EQ(window.Panel.Messages.size(), 1u) << "told once";
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(recorded, 60) << "the game went on";
+  EXPECT_NE(messages[0].first.find("cannot write " + path), std::string::npos) << messages[0].first;
+  std::ifstream in(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(content.empty());
+  EXPECT_EQ(content.back(), '\n') << "no part of a line is left";
+  for (const std::string& line : ReadLines(path)) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+}
+
+TEST(Record, RecordingAndReplayingAllocateNothingInTheFrameLoop) {
+  const std::string path = TempPath("alloc.jsonl");
+  ProgramOptions options;
+  options.RecordPath = path;
+  options.ResultsPath = TempPath("alloc_results.jsonl");
+  Window window(12, options);
+  window.Play->Settings.FallInterval = 1;
+  window.Press(kCommandStartReset);
+  window.PlayPieces(3);
+  const std::uint64_t before = testing::AllocationCount();
+  window.PlayPieces(150);
+  window.Press(kCommandStartReset);  // the end line and the results line
+  window.Frame();
+  EXPECT_EQ(testing::AllocationCount(), before);
+
+  RecordedGame recorded;
+  std::string error;
+  ASSERT_TRUE(ReadRecordedGame(path, 0, 1, EditMap{}, recorded, error)) << error;
+  ProgramOptions replayOptions;
+  replayOptions.Replay = &recorded;
+  Window replay(1, replayOptions);
+  replay.Play->Settings.FallInterval = 1;
+  replay.Frame();
+  const std::uint64_t beforeReplay = testing::AllocationCount();
+  for (int i = 0; i < 400 && replay.Play->State == AppState::Playing; ++i) replay.Frame();
+  EXPECT_EQ(testing::AllocationCount(), beforeReplay);
+  EXPECT_FALSE(replay.Play->Replaying.Disagrees) << replay.Play->Replaying.Message;
+}
+
+}  // namespace
+}  // namespace zorvel
