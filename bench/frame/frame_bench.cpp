@@ -2,6 +2,11 @@
 // and the play screen drawn into a canvas that discards everything.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
+#include "app/game_recorder.h"
+#include "app/watch.h"
 #include "editor/edit_map.h"
 #include "field/random.h"
 #include "flow/play_step.h"
@@ -67,6 +72,54 @@ void BM_DecisionFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecisionFrame)->ArgName("lookahead")->Arg(1)->Arg(2);
+
+// The same frames as watched in the window: the AI's view on (its report filled by the driver,
+// the outlines and texts drawn) and every piece recorded to a file.
+struct WatchedRun : Run {
+  WatchState Watch{};
+  GameRecorder Recorder{};
+  AppendFile File;
+
+  WatchedRun(std::int32_t fallInterval, std::int32_t lookAhead) : Run(fallInterval, lookAhead) {
+    const std::string path = "zorvel_frame_bench_record.jsonl";
+    std::string error;
+    if (!File.Open(path, error)) std::fprintf(stderr, "%s\n", error.c_str());
+    std::remove(path.c_str());  // the open file stays writable
+    Recorder.File = &File;
+    Watch.AiView = true;
+    RecordGameStart(Recorder, Play, 1, 20261213, Map);
+  }
+  void Frame() {
+    WatchedPlayStep(Play, State, Settings, Requests, Watch.Decision);
+    RecordAfterStep(Recorder, Play);
+    DrawPlayScreen(Canvas, Play, Images);
+    DrawWatch(Canvas, Watch, Play);
+    if (State != AppState::Playing) {
+      RecordGameEnd(Recorder, Play, GameEnd::TopOut);
+      ResetGame(Play, Settings, Requests, Map);
+      State = AppState::Playing;
+      RecordGameStart(Recorder, Play, 1, 20261213, Map);
+    }
+  }
+};
+
+void BM_WatchedPlayFrame(benchmark::State& state) {
+  WatchedRun run(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+  for (auto _ : state) run.Frame();
+  state.counters["pieces"] = run.Play.PieceCount;
+}
+BENCHMARK(BM_WatchedPlayFrame)->ArgNames({"fall", "lookahead"})->Args({10, 1})->Args({10, 2});
+
+void BM_WatchedDecisionFrame(benchmark::State& state) {
+  WatchedRun run(1, static_cast<std::int32_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    while (run.Play.Phase != PlayPhase::Spawn) run.Frame();
+    state.ResumeTiming();
+    run.Frame();
+  }
+}
+BENCHMARK(BM_WatchedDecisionFrame)->ArgName("lookahead")->Arg(1)->Arg(2);
 
 // The drawing alone, on a busy board.
 void BM_DrawPlayScreen(benchmark::State& state) {
