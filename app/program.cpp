@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/panel_commands.h"
 #include "field/random.h"
@@ -186,6 +187,12 @@ bool RunFrame(Program& p, Platform& platform, ControlPanel& panel) {
 }
 
 bool OpenProgramFiles(Program& p, const ProgramOptions& options, std::string& error) {
+  // Appending to the record being replayed would write into what is being read.
+  std::vector<FileId> inputs;
+  if (options.Replay != nullptr) inputs.push_back(options.Replay->File);
+  for (const std::string* path : {&options.RecordPath, &options.ResultsPath}) {
+    if (!path->empty() && !CheckOutputPath(*path, inputs, error)) return false;
+  }
   if (!options.RecordPath.empty()) {
     if (!p.RecordFile.Open(options.RecordPath, error)) return false;
     p.Recorder.File = &p.RecordFile;

@@ -1,17 +1,21 @@
 #include "app/replay.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "ai/placement_search.h"
 #include "field/movement.h"
 #include "field/piece_queue.h"
 #include "field/random.h"
 #include "field/row_clearing.h"
+#include "files/safe_file.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"
 
@@ -19,6 +23,9 @@ namespace zorvel {
 namespace {
 
 using Json = nlohmann::json;
+
+// A record of a thousand games of a thousand pieces is about 650 MB.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 30;
 
 // A line that does not say what a record line says.
 struct BadLine {
@@ -108,6 +115,33 @@ GameEnd EndOf(const Json& line) {
     if (end.is_string() && end.get<std::string>() == GameEndName(e)) return e;
   }
   throw BadLine{"\"end\" is not an ending of a game"};
+}
+
+// The whole file, read at start-up; only a regular file is read.
+bool ReadRecordFile(const std::string& path, std::string& content, FileId& id, std::string& error) {
+  const int fd = OpenInputFile(path, &id, error);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) > kMaxRecordBytes) {
+    ::close(fd);
+    error = "cannot read " + path + ": larger than " + std::to_string(kMaxRecordBytes >> 20) + " MiB";
+    return false;
+  }
+  content.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t got = 0;
+  while (got < content.size()) {
+    const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const int readError = got < content.size() ? errno : 0;
+  ::close(fd);
+  if (got < content.size()) {
+    error = "cannot read " + path + ": " + (readError != 0 ? std::strerror(readError) : "it got shorter");
+    return false;
+  }
+  return true;
 }
 
 void Disagree(ReplayRun& run, std::int32_t piece, const char* format, ...) {
@@ -202,18 +236,12 @@ void CheckFinishedPiece(ReplayRun& run, const Game& game) {
 
 bool ReadRecordedGame(const std::string& path, std::int32_t game, std::uint64_t seedWithoutStart,
                       const EditMap& mapWithoutStart, RecordedGame& recorded, std::string& error) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "cannot read " + path +
-            (::stat(path.c_str(), &info) != 0 ? ": no such file" : ": not a regular file");
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
+  std::string content;
+  FileId id;
+  if (!ReadRecordFile(path, content, id, error)) return false;
+  std::istringstream in(content);
   recorded = RecordedGame{};
+  recorded.File = id;
   recorded.Path = path;
   recorded.Seed = seedWithoutStart;
   recorded.Map = mapWithoutStart;
@@ -261,10 +289,6 @@ bool ReadRecordedGame(const std::string& path, std::int32_t game, std::uint64_t 
     return false;
   } catch (const Json::exception& e) {
     error = path + ":" + std::to_string(lineNumber) + ": " + e.what();
-    return false;
-  }
-  if (in.bad()) {
-    error = "cannot read " + path;
     return false;
   }
   if (!anyLine) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/edit_map.h"
+#include "files/safe_file.h"
 #include "flow/game.h"
 #include "flow/game_record.h"
 #include "flow/settings.h"
@@ -23,6 +24,7 @@ struct RecordedChange {
 // One game of a record, read whole before the window opens.
 struct RecordedGame {
   std::string Path;
+  FileId File;  // the record's identity, so that no output of the run overwrites it
   std::int32_t Game = 0;
   bool HasStart = false;  // the program's records start each game with its seed, settings and layout
   std::uint64_t Seed = 1;

@@ -54,22 +54,30 @@ struct Run {
 };
 
 // The program's own pace: fall interval 10, so most frames only count and draw.
-void BM_PlayFrame(benchmark::State& state) {
-  Run run(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+template <class Frames>
+void PlayFrames(benchmark::State& state) {
+  Frames run(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
   for (auto _ : state) run.Frame();
   state.counters["pieces"] = run.Play.PieceCount;
+}
+void BM_PlayFrame(benchmark::State& state) {
+  PlayFrames<Run>(state);
 }
 BENCHMARK(BM_PlayFrame)->ArgNames({"fall", "lookahead"})->Args({10, 1})->Args({1, 1})->Args({10, 2});
 
 // Only the spawn frames, where the AI decides: the worst frame the loop has to fit in.
-void BM_DecisionFrame(benchmark::State& state) {
-  Run run(1, static_cast<std::int32_t>(state.range(0)));
+template <class Frames>
+void DecisionFrames(benchmark::State& state) {
+  Frames run(1, static_cast<std::int32_t>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     while (run.Play.Phase != PlayPhase::Spawn) run.Frame();
     state.ResumeTiming();
     run.Frame();
   }
+}
+void BM_DecisionFrame(benchmark::State& state) {
+  DecisionFrames<Run>(state);
 }
 BENCHMARK(BM_DecisionFrame)->ArgName("lookahead")->Arg(1)->Arg(2);
 
@@ -104,20 +112,12 @@ struct WatchedRun : Run {
 };
 
 void BM_WatchedPlayFrame(benchmark::State& state) {
-  WatchedRun run(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
-  for (auto _ : state) run.Frame();
-  state.counters["pieces"] = run.Play.PieceCount;
+  PlayFrames<WatchedRun>(state);
 }
 BENCHMARK(BM_WatchedPlayFrame)->ArgNames({"fall", "lookahead"})->Args({10, 1})->Args({10, 2});
 
 void BM_WatchedDecisionFrame(benchmark::State& state) {
-  WatchedRun run(1, static_cast<std::int32_t>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    while (run.Play.Phase != PlayPhase::Spawn) run.Frame();
-    state.ResumeTiming();
-    run.Frame();
-  }
+  DecisionFrames<WatchedRun>(state);
 }
 BENCHMARK(BM_WatchedDecisionFrame)->ArgName("lookahead")->Arg(1)->Arg(2);
 

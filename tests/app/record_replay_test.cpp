@@ -274,7 +274,7 @@ TEST(Replay, FilesThatAreNoRecordOrLackTheGameAreRefusedWithOneLine) {
     std::string Error;
   };
   const Case cases[] = {
-      {TempPath("missing.jsonl"), 0, "no such file"},
+      {TempPath("missing.jsonl"), 0, "No such file or directory"},
       {::testing::TempDir(), 0, "not a regular file"},
       {text, 0, "text.jsonl:1: not a game record"},
       {truncated, 0, "cut.jsonl:3: not a line of a game record"},
