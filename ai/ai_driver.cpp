@@ -9,7 +9,7 @@
 
 namespace zorvel {
 
-AiDecision DecidePlacement(const Game& game) {
+AiDecision DecidePlacement(const Game& game, const EvaluationWeights& weights) {
   AiDecision decision{};
   const std::int32_t kind = game.Piece.Kind;
   const PlacementList& placements = PlacementTable(kind);
@@ -23,7 +23,7 @@ AiDecision DecidePlacement(const Game& game) {
   for (std::int32_t i = 1; i <= placements.Count; ++i) {
     const Placement& p = placements.Items[i - 1];
     const std::int32_t score = ScorePlacementOn(root, rootScan, kind, nextKind, afterNextKind,
-                                                game.InForce.LookAhead, p.Rotation, p.Column);
+                                                game.InForce.LookAhead, p.Rotation, p.Column, weights);
     decision.Scores[i] = score;
     // A fitting placement can score CollisionScore or more on a bad board, so fit is tested apart.
     const bool fits =

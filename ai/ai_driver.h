@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "ai/board_evaluation.h"
+
 namespace zorvel {
 
 struct Game;
@@ -18,7 +20,7 @@ struct AiDecision {
 // whose start position fits, the first in enumeration order on ties. A placement that overlaps
 // occupied cells at its start is never chosen, even when every fitting one scores higher; if none
 // fits, placement 1 is chosen.
-AiDecision DecidePlacement(const Game& game);
+AiDecision DecidePlacement(const Game& game, const EvaluationWeights& weights = kBuiltInWeights);
 
 // One placement as the AI's view shows it.
 struct ReportedPlacement {

@@ -200,18 +200,16 @@ ZORVEL_BIT_COUNTING void RescanColumns(ColumnScan& scan, const SearchBoard& boar
   }
 }
 
-std::int32_t HoleRuns(const SearchBoard& board) {
-  return ScanColumns(board).HoleRuns;
-}
-
-BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved) {
-  return FeaturesFromScan(ScanColumns(board), board, rowsRemoved);
+BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved,
+                              const EvaluationWeights& weights) {
+  return FeaturesFromScan(ScanColumns(board), board, rowsRemoved, weights);
 }
 
 namespace {
 
 [[gnu::always_inline]] inline BoardFeatures Measure(const ColumnScan& scan, const SearchBoard& board,
-                                                    std::int32_t rowsRemoved) {
+                                                    std::int32_t rowsRemoved,
+                                                    const EvaluationWeights& weights) {
   // Every field is set below; zeroing the whole record first costs more than the rest of a trial.
   BoardFeatures f;
   f.Heights[0] = f.WellBottom[0] = 0;
@@ -301,68 +299,82 @@ namespace {
       Count(surface.Up & (surface.Up >> 1) & (surface.Up >> 2) & (surface.Up >> 3) & (surface.Up >> 4));
 
   // Step 7: clear bonus.
+  const EvaluationWeights& w = weights;
   const std::int32_t n = rowsRemoved;
   if (n == 4) {
-    f.ClearBonus = 50000;
+    f.ClearBonus = w.FourRowClear;
   } else {
-    const std::int32_t before = f.OccupiedCount + 10 * n;
+    const std::int32_t before = f.OccupiedCount + kColumns * n;
     if (f.HoleScore > 0) {
-      f.ClearBonus = 20 * n;
-      if (before > 63 && n > 0) f.ClearBonus += 3 * n;
-      if (before > 81 && n > 1) f.ClearBonus += 2 * n * (before - 61);
+      f.ClearBonus = w.HoleClear * n;
+      if (before > w.HoleClearBusyFrom && n > 0) f.ClearBonus += w.HoleClearBusy * n;
+      if (before > w.HoleClearFullFrom && n > 1)
+        f.ClearBonus += w.HoleClearFull * n * (before - w.HoleClearFullBase);
     }
-    if (before > 100 && n > 0) f.ClearBonus += (before - 50) * (n + 2);
-    if (f.HoleScore == 0 && f.LowestWellDepth > 3 && f.MinInnerHeight > 3) f.ClearBonus += 30;
+    if (before > w.FullClearFrom && n > 0) f.ClearBonus += (before - w.FullClearBase) * (n + w.FullClearRows);
+    if (f.HoleScore == 0 && f.LowestWellDepth > w.DeepWellFrom && f.MinInnerHeight > w.DeepWellFrom) {
+      f.ClearBonus += w.DeepWellClear;
+    }
     if (f.InnerWell == 1) {
-      if (n == 2) f.ClearBonus += 5 * std::max(f.MaxHeight, 6);
-      if (n == 3) f.ClearBonus += 15 * std::max(f.MaxHeight, 6);
+      if (n == 2) f.ClearBonus += w.InnerWellClear2 * std::max(f.MaxHeight, w.InnerWellClearHeight);
+      if (n == 3) f.ClearBonus += w.InnerWellClear3 * std::max(f.MaxHeight, w.InnerWellClearHeight);
     }
   }
   return f;
 }
 
-[[gnu::always_inline]] inline std::int32_t Evaluate(const BoardFeatures& f,
-                                                    const EvaluationContext& context) {
-  std::int32_t s = 900 * f.HoleScore;
-  if (f.TopHoleCover > 0 && f.OccupiedCount < 126) s += 200 * (std::min(f.TopHoleCover, 5) - 1);
-  if (f.TopHoleCover > 0 && f.MaxBuriedEmpty > 3) s += 300 * (f.MaxBuriedEmpty - 3);
-  if (context.HoleRunsBefore < f.HoleRuns) s += 500 * f.HoleRuns;
-  if (context.HoleRunsBefore == f.HoleRuns && f.HoleScore > 0) s += 100;
-  if (f.ExtraHoleRuns > 0) s += 600 * f.ExtraHoleRuns;
-  if (f.SecondWellBottom != 0) s += 800 * f.SecondWellDepth;
-  if (f.WellCount > 2) s += 500 * (f.WellCount - 2);
-  if (f.OccupiedCount > 126 && f.WellCount > 0) s += 900;
-  if (f.InnerWell == 1) s += 500;
-  if (f.HeightSpread > 4) s += 10 * f.HeightSpread - 20;
-  if (f.HeightSpread > 5) s += 200 * (f.HeightSpread - 5);
-  s += 10 * f.SurfaceRoughness + 80 * context.FirstLandingRow;
-  if (f.MaxHeight > 13) {
-    s += 100 * static_cast<std::int32_t>(std::pow(static_cast<double>(f.MaxHeight - 13), 2.0));
+[[gnu::always_inline]] inline std::int32_t Evaluate(const BoardFeatures& f, const EvaluationContext& context,
+                                                    const EvaluationWeights& w) {
+  std::int32_t s = w.Hole * f.HoleScore;
+  if (f.TopHoleCover > 0 && f.OccupiedCount < w.CrowdedOccupied) {
+    s += w.TopHoleCover * (std::min(f.TopHoleCover, w.TopHoleCoverCap) - 1);
   }
-  s -= 10 * f.ClearBonus;
+  if (f.TopHoleCover > 0 && f.MaxBuriedEmpty > w.BuriedEmptyFree)
+    s += w.BuriedEmpty * (f.MaxBuriedEmpty - w.BuriedEmptyFree);
+  if (context.HoleRunsBefore < f.HoleRuns) s += w.HoleRun * f.HoleRuns;
+  if (context.HoleRunsBefore == f.HoleRuns && f.HoleScore > 0) s += w.SameHoleRuns;
+  if (f.ExtraHoleRuns > 0) s += w.ExtraHoleRun * f.ExtraHoleRuns;
+  if (f.SecondWellBottom != 0) s += w.SecondWellDepth * f.SecondWellDepth;
+  if (f.WellCount > w.FreeWells) s += w.ExtraWell * (f.WellCount - w.FreeWells);
+  if (f.OccupiedCount > w.CrowdedOccupied && f.WellCount > 0) s += w.CrowdedWell;
+  if (f.InnerWell == 1) s += w.InnerWell;
+  if (f.HeightSpread > w.SpreadFrom) s += w.Spread * f.HeightSpread - w.SpreadOffset;
+  if (f.HeightSpread > w.SteepSpreadFrom) s += w.SteepSpread * (f.HeightSpread - w.SteepSpreadFrom);
+  s += w.Roughness * f.SurfaceRoughness + w.LandingRow * context.FirstLandingRow;
+  if (f.MaxHeight > w.HighFrom) {
+    s += w.High * static_cast<std::int32_t>(std::pow(static_cast<double>(f.MaxHeight - w.HighFrom), 2.0));
+  }
+  s -= w.ClearBonus * f.ClearBonus;
   if (f.HoleScore != 0) return s;
 
-  if (f.Heights[1] > 0 && f.Heights[kColumns] > 0) s += 400 * std::min(f.Heights[1], f.Heights[kColumns]);
-  if (f.Heights[1] + f.Heights[kColumns] == 0) s += 300;
-  if (s < 1000 && context.FirstRowsRemoved > 0 && f.InnerWell == 0) s += 100 * context.FirstRowsRemoved + 100;
+  const std::int32_t left = f.Heights[1];
+  const std::int32_t right = f.Heights[kColumns];
+  if (left > 0 && right > 0) s += w.EdgeHeight * std::min(left, right);
+  if (left + right == 0) s += w.BareEdges;
+  if (s < w.QuietScore && context.FirstRowsRemoved > 0 && f.InnerWell == 0) {
+    s += w.FirstClear * (context.FirstRowsRemoved + 1);
+  }
   return s;
 }
 
 }  // namespace
 
 ZORVEL_BIT_COUNTING BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board,
-                                                   std::int32_t rowsRemoved) {
-  return Measure(scan, board, rowsRemoved);
+                                                   std::int32_t rowsRemoved,
+                                                   const EvaluationWeights& weights) {
+  return Measure(scan, board, rowsRemoved, weights);
 }
 
 // Measuring and scoring in one piece lets the compiler keep the measurements out of memory.
 ZORVEL_BIT_COUNTING std::int32_t EvaluateScan(const ColumnScan& scan, const SearchBoard& board,
-                                              std::int32_t rowsRemoved, const EvaluationContext& context) {
-  return Evaluate(Measure(scan, board, rowsRemoved), context);
+                                              std::int32_t rowsRemoved, const EvaluationContext& context,
+                                              const EvaluationWeights& weights) {
+  return Evaluate(Measure(scan, board, rowsRemoved, weights), context, weights);
 }
 
-std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context) {
-  return Evaluate(features, context);
+std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context,
+                           const EvaluationWeights& weights) {
+  return Evaluate(features, context, weights);
 }
 
 }  // namespace zorvel

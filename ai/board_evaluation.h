@@ -57,8 +57,110 @@ struct EvaluationContext {
   std::int32_t FirstRowsRemoved;  // rows the current piece removed
 };
 
+// The weights and thresholds of the score and of the clear bonus, each stated once. The
+// evaluation reads them, and so do the search's lower bounds, which also rely on every weight
+// being at least zero (only the clear bonus lowers a score).
+struct EvaluationWeights {
+  // Holes.
+  std::int32_t Hole;             // per unit of HoleScore
+  std::int32_t TopHoleCover;     // per cell of TopHoleCover after the first, up to TopHoleCoverCap
+  std::int32_t TopHoleCoverCap;  // cells
+  std::int32_t CrowdedOccupied;  // cells: the cover term needs fewer, CrowdedWell more
+  std::int32_t BuriedEmpty;      // per cell of MaxBuriedEmpty above BuriedEmptyFree
+  std::int32_t BuriedEmptyFree;  // cells
+  std::int32_t HoleRun;          // per hole run, when the runs grew
+  std::int32_t SameHoleRuns;     // once, when the runs stayed and there is a hole
+  std::int32_t ExtraHoleRun;     // per ExtraHoleRuns
+  // Wells.
+  std::int32_t SecondWellDepth;  // per row of SecondWellDepth
+  std::int32_t ExtraWell;        // per well beyond FreeWells
+  std::int32_t FreeWells;        // wells
+  std::int32_t CrowdedWell;      // once, with a well and more than CrowdedOccupied cells
+  std::int32_t InnerWell;        // once
+  // Height and surface.
+  std::int32_t SpreadFrom;       // rows: a greater HeightSpread costs Spread per row less SpreadOffset
+  std::int32_t Spread;           // per row of HeightSpread
+  std::int32_t SpreadOffset;     // subtracted once
+  std::int32_t SteepSpreadFrom;  // rows
+  std::int32_t SteepSpread;      // per row of HeightSpread above SteepSpreadFrom
+  std::int32_t Roughness;        // per point of SurfaceRoughness
+  std::int32_t LandingRow;       // per row of FirstLandingRow
+  std::int32_t HighFrom;         // rows
+  std::int32_t High;             // per square of the rows of MaxHeight above HighFrom
+  std::int32_t ClearBonus;       // per point of ClearBonus, subtracted
+  // Boards without holes.
+  std::int32_t EdgeHeight;  // per row of the lower edge column, when both are built on
+  std::int32_t BareEdges;   // once, when both edge columns are empty
+  std::int32_t QuietScore;  // a score below it makes a clear by the current piece cost
+  std::int32_t FirstClear;  // per row the current piece removed, plus one more
+  // The clear bonus, n rows removed with C cells occupied before the removal.
+  std::int32_t FourRowClear;          // the whole bonus for n = 4
+  std::int32_t HoleClear;             // per row, with a hole
+  std::int32_t HoleClearBusy;         // per row, with a hole and C above HoleClearBusyFrom
+  std::int32_t HoleClearBusyFrom;     // cells
+  std::int32_t HoleClearFull;         // per row and cell of C above HoleClearFullBase, with a hole,
+  std::int32_t HoleClearFullFrom;     //   C above HoleClearFullFrom and n above 1
+  std::int32_t HoleClearFullBase;     // cells
+  std::int32_t FullClearFrom;         // cells: above it, (C - FullClearBase) x (n + FullClearRows)
+  std::int32_t FullClearBase;         // cells
+  std::int32_t FullClearRows;         // rows
+  std::int32_t DeepWellClear;         // once: no hole, the lowest well and the inner columns deep
+  std::int32_t DeepWellFrom;          // rows: LowestWellDepth and MinInnerHeight above it
+  std::int32_t InnerWellClear2;       // per row of max(MaxHeight, InnerWellClearHeight), n = 2
+  std::int32_t InnerWellClear3;       // the same for n = 3
+  std::int32_t InnerWellClearHeight;  // rows
+};
+
+// The game's own weights.
+inline constexpr EvaluationWeights kBuiltInWeights{
+    .Hole = 900,
+    .TopHoleCover = 200,
+    .TopHoleCoverCap = 5,
+    .CrowdedOccupied = 126,
+    .BuriedEmpty = 300,
+    .BuriedEmptyFree = 3,
+    .HoleRun = 500,
+    .SameHoleRuns = 100,
+    .ExtraHoleRun = 600,
+    .SecondWellDepth = 800,
+    .ExtraWell = 500,
+    .FreeWells = 2,
+    .CrowdedWell = 900,
+    .InnerWell = 500,
+    .SpreadFrom = 4,
+    .Spread = 10,
+    .SpreadOffset = 20,
+    .SteepSpreadFrom = 5,
+    .SteepSpread = 200,
+    .Roughness = 10,
+    .LandingRow = 80,
+    .HighFrom = 13,
+    .High = 100,
+    .ClearBonus = 10,
+    .EdgeHeight = 400,
+    .BareEdges = 300,
+    .QuietScore = 1000,
+    .FirstClear = 100,
+    .FourRowClear = 50000,
+    .HoleClear = 20,
+    .HoleClearBusy = 3,
+    .HoleClearBusyFrom = 63,
+    .HoleClearFull = 2,
+    .HoleClearFullFrom = 81,
+    .HoleClearFullBase = 61,
+    .FullClearFrom = 100,
+    .FullClearBase = 50,
+    .FullClearRows = 2,
+    .DeepWellClear = 30,
+    .DeepWellFrom = 3,
+    .InnerWellClear2 = 5,
+    .InnerWellClear3 = 15,
+    .InnerWellClearHeight = 6,
+};
+
 // Measures the board; `rowsRemoved` is the count of rows the last trial removed.
-BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved);
+BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved,
+                              const EvaluationWeights& weights = kBuiltInWeights);
 
 // The per-column facts ComputeFeatures starts from. The search keeps them for each parent board,
 // so that a trial which only adds a piece re-scans just the piece's columns.
@@ -81,16 +183,16 @@ ColumnScan ScanColumns(const SearchBoard& board);
 void RescanColumns(ColumnScan& scan, const SearchBoard& board, std::int32_t first, std::int32_t last);
 
 // ComputeFeatures from an up-to-date scan of the board.
-BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved);
+BoardFeatures FeaturesFromScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved,
+                               const EvaluationWeights& weights = kBuiltInWeights);
 
 // EvaluateBoard of FeaturesFromScan, in one step.
 std::int32_t EvaluateScan(const ColumnScan& scan, const SearchBoard& board, std::int32_t rowsRemoved,
-                          const EvaluationContext& context);
-
-// The HoleRuns measurement alone.
-std::int32_t HoleRuns(const SearchBoard& board);
+                          const EvaluationContext& context,
+                          const EvaluationWeights& weights = kBuiltInWeights);
 
 // Score of a measured board; lower is better.
-std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context);
+std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context,
+                           const EvaluationWeights& weights = kBuiltInWeights);
 
 }  // namespace zorvel

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <optional>
+
+#if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 #include "field/piece_queue.h"
 #include "flow/game.h"
@@ -172,6 +178,7 @@ struct SearchInput {
   const MoveList* Next;
   const MoveList* AfterNext;
   std::int32_t LookAhead;
+  const EvaluationWeights* Weights;
 };
 
 // Lowest of the scores; a level with no placement at all counts as one where nothing fits.
@@ -209,20 +216,20 @@ void RunTrial(const SearchBoard& parent, const ColumnScan& parentScan, const Mov
                 m.Column + shape.Columns[shape.Count - 1].Dc);
 }
 
-BoardFeatures FeaturesOf(const Trial& trial) {
-  return FeaturesFromScan(trial.Scan, trial.Board, trial.Removed);
+BoardFeatures FeaturesOf(const Trial& trial, const EvaluationWeights& weights) {
+  return FeaturesFromScan(trial.Scan, trial.Board, trial.Removed, weights);
 }
 
-// Without removed rows the clear bonus is only ever 30 for a board without holes, so a board
-// with holes needs no measuring for it.
-std::int32_t ClearBonusOf(const Trial& trial) {
+// Without removed rows the clear bonus is only ever DeepWellClear for a board without holes, so a
+// board with holes needs no measuring for it.
+std::int32_t ClearBonusOf(const Trial& trial, const EvaluationWeights& weights) {
   if (trial.Removed == 0 && trial.Scan.HoleCount > 0) return 0;
-  return FeaturesOf(trial).ClearBonus;
+  return FeaturesOf(trial, weights).ClearBonus;
 }
 
-// The bounds below lean on the score's terms as EvaluateBoard weighs them (holes 900, hole runs
-// 500 and 600, every term but the clear bonus at least zero) and on start rows of 17 and up: a
-// change to the evaluation must be checked against them, or the search may skip its best trial.
+// The bounds below count the score's terms with the evaluation's own weights and lean on every
+// weight being at least zero and on start rows of 17 and up. Where the search checks its bounds,
+// every trial it runs must score at least the bound that let it run.
 
 // What the after-next trials on one board share, for a lower bound of their scores that needs no
 // trial. Most trials of a look-ahead of two score far above the best one, mostly through holes
@@ -304,6 +311,21 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b) {
   return std::min(bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1, kRows);
 }
 
+// The terms that every bound counts exactly: the holes with their height above the lowest inner
+// column, the landing row, the spread and the height, less the most that a clear bonus gives
+// without removed rows (nothing with a hole).
+[[gnu::always_inline]] inline std::int32_t BoundTerms(std::int32_t holes, std::int32_t holeHeights,
+                                                      std::int32_t maxHeight, std::int32_t minInner,
+                                                      const EvaluationContext& context,
+                                                      const EvaluationWeights& w) {
+  std::int32_t s = w.Hole * (holes + holeHeights) + w.LandingRow * context.FirstLandingRow;
+  const std::int32_t spread = maxHeight - minInner;
+  if (spread > w.SpreadFrom) s += w.Spread * spread - w.SpreadOffset;
+  if (spread > w.SteepSpreadFrom) s += w.SteepSpread * (spread - w.SteepSpreadFrom);
+  if (maxHeight > w.HighFrom) s += w.High * (maxHeight - w.HighFrom) * (maxHeight - w.HighFrom);
+  return holes == 0 ? s - w.ClearBonus * w.DeepWellClear : s;
+}
+
 constexpr std::int32_t kNoBound = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 
@@ -313,7 +335,8 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 // the piece lands on top of its columns, so the holes of the board stay and the cell under each
 // of its columns may become one. Inlined: it runs for most trials of the search.
 [[gnu::always_inline]] inline std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b,
-                                                          const Move& m, const EvaluationContext& context) {
+                                                          const Move& m, const EvaluationContext& context,
+                                                          const EvaluationWeights& w) {
   const ShapeProfile& shape = *m.Shape;
   const std::int32_t* const h = slot2.Scan.Heights;
   const std::int32_t rest = RestOnHeights(h, m);
@@ -337,12 +360,7 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
     if (c != 1 && c != kColumns) minInner = std::min(minInner, height);
   }
   if (full != 0) return kNoBound;
-  std::int32_t s = 900 * (holes + b.HoleWeights[minInner]) + 80 * context.FirstLandingRow;
-  const std::int32_t spread = maxHeight - minInner;
-  if (spread > 4) s += 10 * spread - 20;
-  if (spread > 5) s += 200 * (spread - 5);
-  if (maxHeight > 13) s += 100 * (maxHeight - 13) * (maxHeight - 13);
-  return holes == 0 ? s - 300 : s;
+  return BoundTerms(holes, b.HoleWeights[minInner], maxHeight, minInner, context, w);
 }
 
 // The baseline x86-64 target has no popcount instruction; as in the evaluation, the function that
@@ -357,7 +375,7 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 // runs: only the piece's columns and the one to their right change their run starts. Dearer than
 // the bound, so asked only for the trials the bound does not skip.
 ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBounds& b, const Move& m,
-                                              const EvaluationContext& context) {
+                                              const EvaluationContext& context, const EvaluationWeights& w) {
   const ShapeProfile& shape = *m.Shape;
   const std::int32_t* const h = slot2.Scan.Heights;
   const std::int32_t rest = RestOnHeights(h, m);
@@ -387,8 +405,8 @@ ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBoun
   }
   const std::int32_t extra = runs - std::popcount(rowsWithRuns);
   std::int32_t s = 0;
-  if (context.HoleRunsBefore < runs) s += 500 * runs;
-  if (extra > 0) s += 600 * extra;
+  if (context.HoleRunsBefore < runs) s += w.HoleRun * runs;
+  if (extra > 0) s += w.ExtraHoleRun * extra;
   return s;
 }
 
@@ -397,7 +415,8 @@ ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBoun
 // under an overhang). Each such trial's own bound is at least this: its holes include the board's,
 // and as a piece covers at most four neighbouring columns, the lowest inner column after it is no
 // higher than the lowest outside some four neighbouring columns.
-std::int32_t BoardLowerBound(const Trial& slot2, const LeafBounds& b, const EvaluationContext& context) {
+std::int32_t BoardLowerBound(const Trial& slot2, const LeafBounds& b, const EvaluationContext& context,
+                             const EvaluationWeights& w) {
   constexpr std::int32_t kLowestStartRow = 17;
   const std::int32_t maxHeight = b.MaxBefore[kColumns + 1];
   if (maxHeight >= kLowestStartRow) return kNoBound;
@@ -406,13 +425,19 @@ std::int32_t BoardLowerBound(const Trial& slot2, const LeafBounds& b, const Eval
     minInner = std::max(minInner, std::min(b.MinBefore[c], b.MinAfter[c + 3]));
   }
   const std::int32_t holes = slot2.Scan.HoleCount;
-  std::int32_t s = 900 * (holes + b.HoleWeights[minInner]) + 80 * context.FirstLandingRow;
-  const std::int32_t spread = maxHeight - minInner;
-  if (spread > 4) s += 10 * spread - 20;
-  if (spread > 5) s += 200 * (spread - 5);
-  if (maxHeight > 13) s += 100 * (maxHeight - 13) * (maxHeight - 13);
-  return holes == 0 ? s - 300 : s;
+  return BoundTerms(holes, b.HoleWeights[minInner], maxHeight, minInner, context, w);
 }
+
+// Where the search checks its bounds, a trial that a bound let run must score at least that bound;
+// one that scores less means the bound counts more than the evaluation does, and the search may
+// have skipped its best trial somewhere else.
+#if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
+void CheckAdmitted(std::int32_t score, std::int32_t bound, const char* which) {
+  if (bound == kNoBound || score >= bound) return;
+  std::fprintf(stderr, "zorvel: the %s bound %d is above the trial's score %d\n", which, bound, score);
+  std::abort();
+}
+#endif
 
 // Inserts `j` with `k` into the first `count` entries of order/key, kept ascending by key.
 void InsertByKey(std::int32_t* order, std::int64_t* key, std::int32_t& count, std::int32_t j,
@@ -435,13 +460,26 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
                             const EvaluationContext& context) {
   const MoveList& next = *in.Next;
   const MoveList& after = *in.AfterNext;
+  const EvaluationWeights& weights = *in.Weights;
   Lowest lowest;
   Trial slot2[34];
   LeafBounds bounds[34];
+  Trial trial;
+  std::int32_t bound[34][34];
   std::int32_t w[34];
   std::int32_t boards[34];  // next-piece boards by their own bound
   std::int64_t boardKey[34];
   std::int32_t boardCount = 0;
+#if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
+  std::int32_t ownBound[34];
+  auto check = [&](std::int32_t j, std::int32_t t, std::int32_t score, bool bounded) {
+    if (bounded) {
+      CheckAdmitted(score, bound[j][t] + HoleRunTerms(slot2[j], bounds[j], after.Items[t], context, weights),
+                    "trial");
+    }
+    if (trial.Removed == 0) CheckAdmitted(score, ownBound[j], "board");
+  };
+#endif
   for (std::int32_t j = 0; j < next.Count; ++j) {
     const Move& m = next.Items[j];
     if (Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
@@ -449,7 +487,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       continue;
     }
     RunTrial(slot1.Board, slot1.Scan, m, slot2[j]);
-    w[j] = -parity - 10 * ClearBonusOf(slot2[j]);
+    w[j] = -parity - weights.ClearBonus * ClearBonusOf(slot2[j], weights);
     if (w[j] < kFourRowThreshold) {
       lowest.Add(w[j] - 1);
       continue;
@@ -459,22 +497,28 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       continue;
     }
     PrepareBounds(slot2[j], bounds[j]);
-    const std::int32_t own = BoardLowerBound(slot2[j], bounds[j], context);
+    const std::int32_t own = BoardLowerBound(slot2[j], bounds[j], context, weights);
+#if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
+    ownBound[j] = own;
+#endif
     InsertByKey(boards, boardKey, boardCount, j,
                 own == kNoBound ? std::numeric_limits<std::int64_t>::min() : std::int64_t{w[j]} + own);
   }
 
-  Trial trial;
-  std::int32_t bound[34][34];
   auto run = [&](std::int32_t j, std::int32_t t) {
     if (bound[j][t] != kNoBound && lowest.Any) {
       if (w[j] + bound[j][t] >= lowest.Value) return;
-      if (w[j] + bound[j][t] + HoleRunTerms(slot2[j], bounds[j], after.Items[t], context) >= lowest.Value) {
+      if (w[j] + bound[j][t] + HoleRunTerms(slot2[j], bounds[j], after.Items[t], context, weights) >=
+          lowest.Value) {
         return;
       }
     }
     RunTrial(slot2[j].Board, slot2[j].Scan, after.Items[t], trial);
-    lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+    const std::int32_t score = EvaluateScan(trial.Scan, trial.Board, trial.Removed, context, weights);
+#if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
+    check(j, t, score, bound[j][t] != kNoBound);
+#endif
+    lowest.Add(w[j] + score);
   };
   std::int32_t lowestBound[34];  // the after-next trial with the lowest bound, run first
   std::int32_t order[34];        // boards to finish, by their lowest trial bound
@@ -492,9 +536,13 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
         const std::int32_t first = mt.Column + shape.Columns[0].Dc;
         const std::int32_t last = mt.Column + shape.Columns[shape.Count - 1].Dc;
         if ((lb.AndBefore[first] & lb.AndAfter[last]) == 0) continue;
-        if (LeafLowerBound(slot2[j], lb, mt, context) != kNoBound) continue;
+        if (LeafLowerBound(slot2[j], lb, mt, context, weights) != kNoBound) continue;
         RunTrial(slot2[j].Board, slot2[j].Scan, mt, trial);
-        lowest.Add(w[j] + EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+        const std::int32_t score = EvaluateScan(trial.Scan, trial.Board, trial.Removed, context, weights);
+#if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
+        check(j, t, score, false);
+#endif
+        lowest.Add(w[j] + score);
       }
       continue;
     }
@@ -504,7 +552,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       // A piece that collides at its start meets a cell at or above its start rows, which the
       // bound already declines; so only unbounded trials need the collision test.
       const Move& mt = after.Items[t];
-      bound[j][t] = LeafLowerBound(slot2[j], lb, mt, context);
+      bound[j][t] = LeafLowerBound(slot2[j], lb, mt, context, weights);
       if (bound[j][t] == kNoBound && Collides(slot2[j].Board, *mt.Shape, mt.Column, mt.StartRow)) {
         lowest.Add(w[j] + CollisionScore);
         bound[j][t] = kCollides;
@@ -532,6 +580,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
 // The lowest score over the next piece's trials, bounded as the after-next trials are.
 std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const EvaluationContext& context) {
   const MoveList& next = *in.Next;
+  const EvaluationWeights& weights = *in.Weights;
   Lowest lowest;
   LeafBounds bounds;
   PrepareBounds(slot1, bounds);
@@ -539,7 +588,7 @@ std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const Eva
   std::int32_t first = -1;
   for (std::int32_t j = 0; j < next.Count; ++j) {
     const Move& m = next.Items[j];
-    bound[j] = LeafLowerBound(slot1, bounds, m, context);
+    bound[j] = LeafLowerBound(slot1, bounds, m, context, weights);
     if (bound[j] == kNoBound && Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
       lowest.Add(CollisionScore);
       bound[j] = kCollides;
@@ -554,10 +603,16 @@ std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const Eva
     if (n == first || bound[j] == kCollides) continue;
     if (bound[j] != kNoBound && lowest.Any) {
       if (bound[j] >= lowest.Value) continue;
-      if (bound[j] + HoleRunTerms(slot1, bounds, next.Items[j], context) >= lowest.Value) continue;
+      if (bound[j] + HoleRunTerms(slot1, bounds, next.Items[j], context, weights) >= lowest.Value) continue;
     }
     RunTrial(slot1.Board, slot1.Scan, next.Items[j], trial);
-    lowest.Add(EvaluateScan(trial.Scan, trial.Board, trial.Removed, context));
+    const std::int32_t score = EvaluateScan(trial.Scan, trial.Board, trial.Removed, context, weights);
+#if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
+    if (bound[j] != kNoBound) {
+      CheckAdmitted(score, bound[j] + HoleRunTerms(slot1, bounds, next.Items[j], context, weights), "trial");
+    }
+#endif
+    lowest.Add(score);
   }
   return lowest.Get();
 }
@@ -568,7 +623,7 @@ std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const Se
   Trial slot1;
   RunTrial(root, rootScan, first, slot1);
   const EvaluationContext context{in.HoleRunsBefore, slot1.Row, slot1.Removed};
-  const std::int32_t v = -first.Parity - 10 * FeaturesOf(slot1).ClearBonus;
+  const std::int32_t v = -first.Parity - in.Weights->ClearBonus * FeaturesOf(slot1, *in.Weights).ClearBonus;
   if (v < kFourRowThreshold) return v - 1;
 
   if (in.LookAhead == 2) return v + LowestTwoAhead(slot1, first.Parity, in, context);
@@ -604,21 +659,46 @@ std::int32_t TrialRemoveRows(SearchBoard& board) {
 
 std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                               std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
-                              std::int32_t rotation, std::int32_t column) {
+                              std::int32_t rotation, std::int32_t column, const EvaluationWeights& weights) {
   // A placement outside the kind's table has no start position inside the board: it scores as one
   // that cannot be placed instead of reading and writing past the board's edges.
   const bool inTable = kind >= 1 && kind <= 7 && rotation >= 1 && rotation <= 4 &&
                        column >= kRanges[kind][rotation].First && column <= kRanges[kind][rotation].Last;
   if (!inTable) return CollisionScore;
-  const SearchInput in{rootScan.HoleRuns, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead};
+  const SearchInput in{rootScan.HoleRuns, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead, &weights};
   const ShapeProfile& shape = Tables().Profiles[kind][rotation];
   return Score(root, rootScan, in, Move{&shape, column, StartRow(kind, rotation), RotationParity(rotation)});
 }
 
-std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column) {
+std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column,
+                            const EvaluationWeights& weights) {
   const SearchBoard root = LoadSearchBoard(game.Field);
   return ScorePlacementOn(root, ScanColumns(root), game.Piece.Kind, game.Queue.Slots[1],
-                          KindAfterNext(game.Queue), game.InForce.LookAhead, rotation, column);
+                          KindAfterNext(game.Queue), game.InForce.LookAhead, rotation, column, weights);
+}
+
+std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,
+                                            std::int32_t rotation, std::int32_t column,
+                                            const EvaluationContext& context,
+                                            const EvaluationWeights& weights) {
+  Trial parent{board, ScanColumns(board), 0, 0};
+  LeafBounds bounds;
+  PrepareBounds(parent, bounds);
+  const Move m{&Tables().Profiles[kind][rotation], column, StartRow(kind, rotation),
+               RotationParity(rotation)};
+  const std::int32_t bound = LeafLowerBound(parent, bounds, m, context, weights);
+  if (bound == kNoBound) return std::nullopt;
+  return bound + HoleRunTerms(parent, bounds, m, context, weights);
+}
+
+std::optional<std::int32_t> BoardLowerBound(const SearchBoard& board, const EvaluationContext& context,
+                                            const EvaluationWeights& weights) {
+  Trial parent{board, ScanColumns(board), 0, 0};
+  LeafBounds bounds;
+  PrepareBounds(parent, bounds);
+  const std::int32_t bound = BoardLowerBound(parent, bounds, context, weights);
+  if (bound == kNoBound) return std::nullopt;
+  return bound;
 }
 
 }  // namespace zorvel

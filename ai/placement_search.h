@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "ai/board_evaluation.h"
 
@@ -59,12 +60,24 @@ std::int32_t TrialRemoveRows(SearchBoard& board);
 // Score of one placement of the active piece, with the look-ahead in force (any value but 2 looks
 // one piece ahead). Reads the Playfield, the active piece's kind and the queue; changes nothing in
 // the game. A placement that is not in the kind's PlacementTable scores CollisionScore.
-std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column);
+std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column,
+                            const EvaluationWeights& weights = kBuiltInWeights);
 
 // The same on a board already loaded from the Playfield and scanned, for callers that score many
 // placements. `nextKind` and `afterNextKind` are the queue's next kinds; `lookAhead` is 1 or 2.
 std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                               std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
-                              std::int32_t rotation, std::int32_t column);
+                              std::int32_t rotation, std::int32_t column,
+                              const EvaluationWeights& weights = kBuiltInWeights);
+
+// The lower bounds the search skips trials by, for tests that hold them against the scores. The
+// bound that lets a trial of `kind` at (rotation, column) run on `board`, and the bound of every
+// trial on `board` that removes no rows; nothing where the search bounds nothing.
+std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,
+                                            std::int32_t rotation, std::int32_t column,
+                                            const EvaluationContext& context,
+                                            const EvaluationWeights& weights = kBuiltInWeights);
+std::optional<std::int32_t> BoardLowerBound(const SearchBoard& board, const EvaluationContext& context,
+                                            const EvaluationWeights& weights = kBuiltInWeights);
 
 }  // namespace zorvel

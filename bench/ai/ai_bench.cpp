@@ -168,8 +168,9 @@ int main(int argc, char** argv) {
     std::int32_t LookAhead;
     double MinTime;
   };
-  const Variant variants[] = {{"Fast/LA1", DecidePlacement, 1, 0.05},
-                              {"Fast/LA2", DecidePlacement, 2, 0.1},
+  const DecideFn fast = [](const Game& game) { return DecidePlacement(game); };
+  const Variant variants[] = {{"Fast/LA1", fast, 1, 0.05},
+                              {"Fast/LA2", fast, 2, 0.1},
                               {"Literal/LA1", reference::DecidePlacement, 1, 0.05},
                               {"Literal/LA2", reference::DecidePlacement, 2, 0.2}};
   for (const Variant& v : variants) {

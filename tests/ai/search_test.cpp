@@ -1,8 +1,11 @@
 // Placement table, trial moves and placement scores.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ai/placement_search.h"
 #include "tests/ai/ai_test_support.h"
+#include "tests/ai/board_generator.h"
 #include "tests/ai/reference_ai.h"
 
 namespace zorvel {
@@ -159,6 +162,89 @@ TEST(ScorePlacement, SlotEightIsTheKindAfterNextOnlyAtTheEndOfABag) {
   const std::int32_t withZ = ScorePlacement(Position(field, kT, kS, kZ, 2), 1, 3);
   EXPECT_EQ(withSlot2, withSlot8);
   EXPECT_NE(withSlot2, withZ);
+}
+
+// The score of one trial as the literal oracle works it out.
+std::int32_t LiteralTrialScore(const Playfield& field, const TrialPiece& piece,
+                               const EvaluationContext& context) {
+  reference::SearchBoard board = reference::CopyPlayfield(field);
+  reference::TrialPiece literal{piece.Kind, piece.Rotation, piece.Column, piece.Row};
+  reference::TrialDrop(board, literal);
+  const std::int32_t removed = reference::TrialRemoveRows(board);
+  return reference::EvaluateBoard(reference::ComputeFeatures(board, removed), context);
+}
+
+// Where only the terms a bound counts apply, the bound is the score itself: a bound that counts a
+// term too high or leaves one out shows here. Every board keeps its surface free of rough steps
+// and, but for the holed one, column 1 an empty well beside inner columns at least four high.
+TEST(SearchBounds, EqualTheScoreWhereOnlyTheirTermsApply) {
+  struct BoundCase {
+    const char* Name;
+    Playfield Field;
+    std::int32_t Kind, Rotation, Column;
+  };
+  const BoundCase cases[] = {
+      {"no hole: the landing row less the deepest clear bonus", Board({{2, 10, 1, 4}}), kO, 1, 8},
+      {"a spread of six", Board({{2, 3, 1, 4}, {4, 5, 1, 6}, {6, 7, 1, 8}, {8, 9, 1, 10}, {10, 10, 1, 12}}),
+       kO, 1, 1},
+      {"a stack above row 13",
+       Board({{2, 3, 1, 6}, {4, 5, 1, 8}, {6, 7, 1, 10}, {8, 9, 1, 12}, {10, 10, 1, 14}}), kO, 1, 1},
+      {"a new hole where the piece overhangs the empty edge column", Board({{2, 10, 1, 4}}), kI, 1, 1},
+      {"holes above the lowest inner column, in five runs, two of them in one row",
+       Board({{1, 4, 1, 4},
+              {5, 6, 1, 6},
+              {7, 8, 1, 4},
+              {9, 10, 1, 3},
+              {5, 5, 5, 5, 0},
+              {3, 3, 3, 3, 0},
+              {7, 7, 3, 3, 0},
+              {10, 10, 1, 2, 0}}),
+       kO, 1, 0},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const EvaluationContext context : {EvaluationContext{0, 5, 0}, EvaluationContext{0, 17, 0}}) {
+      const TrialPiece piece{c.Kind, c.Rotation, c.Column, StartRow(c.Kind, c.Rotation)};
+      const std::optional<std::int32_t> bound =
+          TrialLowerBound(LoadSearchBoard(c.Field), c.Kind, c.Rotation, c.Column, context);
+      ASSERT_TRUE(bound.has_value());
+      EXPECT_EQ(*bound, LiteralTrialScore(c.Field, piece, context));
+    }
+  }
+}
+
+// On boards of every family, no trial that a bound covers scores below it.
+TEST(SearchBounds, NeverAboveTheScoreOnGeneratedBoards) {
+  std::int32_t bounded = 0;
+  for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+    SCOPED_TRACE(seed);
+    testing::BoardRng rng(seed * 104729);
+    const Game game = testing::GeneratePosition(seed + 300000, 1);
+    const SearchBoard board = LoadSearchBoard(game.Field);
+    const EvaluationContext context{rng.Between(0, 4), rng.Between(1, 21), rng.Between(0, 3)};
+    const std::optional<std::int32_t> boardBound = BoardLowerBound(board, context);
+    for (std::int32_t kind = 1; kind <= 7; ++kind) {
+      const PlacementList& list = PlacementTable(kind);
+      for (std::int32_t i = 0; i < list.Count; ++i) {
+        const Placement& p = list.Items[i];
+        const TrialPiece piece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
+        if (TrialCollides(board, piece)) continue;
+        const std::int32_t score = LiteralTrialScore(game.Field, piece, context);
+        const std::optional<std::int32_t> bound = TrialLowerBound(board, kind, p.Rotation, p.Column, context);
+        if (bound) {
+          ++bounded;
+          ASSERT_LE(*bound, score) << "kind " << kind << " placement " << i + 1;
+        }
+        SearchBoard after = board;
+        TrialPiece dropped = piece;
+        TrialDrop(after, dropped);
+        if (boardBound && TrialRemoveRows(after) == 0) {
+          ASSERT_LE(*boardBound, score) << "board bound, kind " << kind << " placement " << i + 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(bounded, 10000);
 }
 
 }  // namespace
