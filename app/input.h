@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/app_state.h"
 #include "flow/game.h"
 #include "platform/platform.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_state.h"
 #include "editor/map_file.h"
 
 namespace zorvel {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/append_file.h"
 #include "app/game_recorder.h"
 #include "app/input.h"

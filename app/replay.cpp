@@ -328,7 +328,9 @@ void ReplayPlayStep(ReplayRun& run, Game& game, AppState& appState, GameSettings
   requests.GarbageRequest = 0;
   requests.LookAheadRequest = 0;
   replayTarget = &run;
-  PlayStep(game, appState, settings, requests, PlaceRecordedPiece);
+  if (PlayStep(game, settings, requests, PlaceRecordedPiece) == PlayOutcome::GameOverFinished) {
+    appState = AppState::Reset;
+  }
   replayTarget = nullptr;
   if (run.Finished || run.Disagrees) return;
   if (game.Phase == PlayPhase::GameOver &&

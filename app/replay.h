@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "editor/edit_map.h"
 #include "files/safe_file.h"
 #include "flow/game.h"

@@ -34,7 +34,9 @@ PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch) {
 void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
                      DecisionReport& decision) {
   reportTarget = &decision;
-  PlayStep(game, appState, settings, requests, ReportingAiPlacePiece);
+  if (PlayStep(game, settings, requests, ReportingAiPlacePiece) == PlayOutcome::GameOverFinished) {
+    appState = AppState::Reset;
+  }
   reportTarget = nullptr;
 }
 

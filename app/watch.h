@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ai/ai_driver.h"
+#include "app/app_state.h"
 #include "app/input.h"
 #include "flow/game.h"
 #include "flow/game_record.h"

@@ -11,9 +11,6 @@
 
 namespace zorvel {
 
-// The frame loop's top-level state.
-enum class AppState : std::int32_t { Title = 0, Quit = 1, Start = 2, Playing = 3, Editing = 4, Reset = 5 };
-
 // The phase of a running game.
 enum class PlayPhase : std::int32_t {
   Ready = 0,

@@ -59,10 +59,10 @@ void StepClear(Game& game, bool lockFrame) {
   game.Phase = PlayPhase::Spawn;
 }
 
-void StepGameOver(Game& game, AppState& appState) {
+PlayOutcome StepGameOver(Game& game) {
   if (game.PhaseTimer > 0) {
     game.PhaseTimer -= 1;
-    return;
+    return PlayOutcome::Playing;
   }
   game.GameOverStep += 1;
   const std::int32_t step = game.GameOverStep;
@@ -71,34 +71,36 @@ void StepGameOver(Game& game, AppState& appState) {
   } else if (step < kGameOverSteps) {
     for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][41 - step] = kEmptyCell;
   } else {
-    appState = AppState::Reset;
     game.Phase = PlayPhase::Ready;
     game.ReadyCounter = 0;
+    game.PhaseTimer = game.InForce.FallInterval;
+    return PlayOutcome::GameOverFinished;
   }
   game.PhaseTimer = game.InForce.FallInterval;
+  return PlayOutcome::Playing;
 }
 
 }  // namespace
 
-void PlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
-              PlacePieceFn placePiece) {
+PlayOutcome PlayStep(Game& game, GameSettings& settings, PanelRequests& requests, PlacePieceFn placePiece) {
   if (game.Phase == PlayPhase::Ready) {
     StepReady(game);
-    if (game.Phase == PlayPhase::Ready) return;
+    if (game.Phase == PlayPhase::Ready) return PlayOutcome::Playing;
   }
   if (game.Phase == PlayPhase::Spawn) StepSpawn(game);
   if (game.Phase == PlayPhase::Fall) StepFall(game, placePiece);
   bool lockFrame = false;
   if (game.Phase == PlayPhase::LockDelay) {
     StepLockDelay(game, settings, requests);
-    if (game.Phase != PlayPhase::Clear) return;
+    if (game.Phase != PlayPhase::Clear) return PlayOutcome::Playing;
     lockFrame = true;
   }
   if (game.Phase == PlayPhase::Clear) {
     StepClear(game, lockFrame);
-    return;
+    return PlayOutcome::Playing;
   }
-  if (game.Phase == PlayPhase::GameOver) StepGameOver(game, appState);
+  if (game.Phase == PlayPhase::GameOver) return StepGameOver(game);
+  return PlayOutcome::Playing;
 }
 
 }  // namespace zorvel

@@ -1,7 +1,6 @@
 // Advances a running game by exactly one frame.
 #pragma once
 
-#include "ai/ai_driver.h"
 #include "flow/game.h"
 #include "flow/settings.h"
 
@@ -10,9 +9,14 @@ namespace zorvel {
 // Chooses the falling piece's rotation, column and start row and drops it (sets PieceLanded).
 using PlacePieceFn = void (*)(Game& game);
 
-// One frame of play. Writes `appState` only at the end of the game-over animation.
-// `placePiece` is the AI driver; tests may pass a fixed placement.
-void PlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
-              PlacePieceFn placePiece = AiPlacePiece);
+// What a frame of play tells its caller.
+enum class PlayOutcome : std::int32_t {
+  Playing = 0,           // the game goes on
+  GameOverFinished = 1,  // the game-over animation has ended; the game starts over from Ready
+};
+
+// One frame of play. `placePiece` places each new piece: the program and the simulator pass the
+// AI driver, tests may pass a fixed placement.
+PlayOutcome PlayStep(Game& game, GameSettings& settings, PanelRequests& requests, PlacePieceFn placePiece);
 
 }  // namespace zorvel

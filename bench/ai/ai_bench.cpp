@@ -48,10 +48,10 @@ std::vector<Game> RecordPositions() {
       PanelRequests requests{};
       const EditMap map{};
       ResetGame(game, settings, requests, map);
-      AppState appState = AppState::Playing;
       gPieces = 0;
-      for (int frame = 0; frame < 200000 && gWanted > 0 && appState == AppState::Playing; ++frame) {
-        PlayStep(game, appState, settings, requests, RecordingPlacePiece);
+      PlayOutcome outcome = PlayOutcome::Playing;
+      for (int frame = 0; frame < 200000 && gWanted > 0 && outcome == PlayOutcome::Playing; ++frame) {
+        outcome = PlayStep(game, settings, requests, RecordingPlacePiece);
       }
     }
   }

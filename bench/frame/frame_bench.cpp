@@ -44,12 +44,9 @@ struct Run {
     ResetGame(Play, Settings, Requests, Map);
   }
   void Frame() {
-    PlayStep(Play, State, Settings, Requests);
+    const PlayOutcome outcome = PlayStep(Play, Settings, Requests, AiPlacePiece);
     DrawPlayScreen(Canvas, Play, Images);
-    if (State != AppState::Playing) {  // game over: the title's reset and the next game
-      ResetGame(Play, Settings, Requests, Map);
-      State = AppState::Playing;
-    }
+    if (outcome == PlayOutcome::GameOverFinished) ResetGame(Play, Settings, Requests, Map);  // the next game
   }
 };
 

@@ -38,10 +38,9 @@ TEST(GameDifferential, EveryDecisionOfSeededGamesAgrees) {
     PanelRequests requests{};
     EditMap map{};
     ResetGame(game, settings, requests, map);
-    AppState appState = AppState::Playing;
     decisionsCompared = 0;
     while (game.PieceCount < run.pieces && game.Phase != PlayPhase::GameOver) {
-      PlayStep(game, appState, settings, requests, CompareThenPlace);
+      PlayStep(game, settings, requests, CompareThenPlace);
       if (HasFatalFailure()) return;
     }
     EXPECT_GT(decisionsCompared, 40);

@@ -32,7 +32,7 @@ struct Session {
   GameSettings settings = kStartSettings;
   PanelRequests requests{};
   EditMap map{};
-  AppState appState = AppState::Playing;
+  PlayOutcome outcome = PlayOutcome::Playing;
   int frame = 0;
   std::vector<int> spawnFrames;
 
@@ -43,7 +43,7 @@ struct Session {
   void Step(PlacePieceFn place) {
     ++frame;
     const std::int32_t count = game.PieceCount;
-    PlayStep(game, appState, settings, requests, place);
+    outcome = PlayStep(game, settings, requests, place);
     if (game.PieceCount != count) spawnFrames.push_back(frame);
   }
   void StepUntil(int lastFrame, PlacePieceFn place) {
@@ -178,10 +178,10 @@ TEST(PlayStep, GameOverAnimationSpans441FramesAtInterval10) {
   EXPECT_EQ(s.game.Field.Cells[7][1], 0);
   EXPECT_EQ(s.game.InForce.FallInterval, 10);
   s.StepUntil(frameOfStep(41) - 1, DropAtSpawn);
-  EXPECT_EQ(s.appState, AppState::Playing);
+  EXPECT_EQ(s.outcome, PlayOutcome::Playing);
   s.Step(DropAtSpawn);
   EXPECT_EQ(s.frame - 61 + 1, 441);
-  EXPECT_EQ(s.appState, AppState::Reset);
+  EXPECT_EQ(s.outcome, PlayOutcome::GameOverFinished);
   EXPECT_EQ(s.game.Phase, PlayPhase::Ready);
   EXPECT_EQ(s.game.ReadyCounter, 0);
   EXPECT_EQ(s.requests.SpeedRequest, 2);

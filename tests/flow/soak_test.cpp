@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ai/ai_driver.h"
 #include "flow/play_step.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/test_game.h"
@@ -10,14 +11,10 @@ namespace {
 // Plays `frames` frames with the AI, starting a new game whenever one ends.
 void Play(Game& game, GameSettings& settings, PanelRequests& requests, const EditMap& map, int frames,
           void (*check)(const Game&) = nullptr) {
-  AppState appState = AppState::Playing;
   for (int frame = 0; frame < frames; ++frame) {
-    PlayStep(game, appState, settings, requests);
+    const PlayOutcome outcome = PlayStep(game, settings, requests, AiPlacePiece);
     if (check != nullptr) check(game);
-    if (appState == AppState::Reset) {
-      ResetGame(game, settings, requests, map);
-      appState = AppState::Playing;
-    }
+    if (outcome == PlayOutcome::GameOverFinished) ResetGame(game, settings, requests, map);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ai/ai_driver.h"
 #include "field/random.h"
 #include "field/row_clearing.h"
 #include "flow/play_step.h"
@@ -52,17 +53,17 @@ GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSink
   Game game{};
   GameSettings settings{kSimFallInterval, config.Garbage, config.LookAhead, 1};
   PanelRequests requests{};
-  AppState appState = AppState::Playing;
   ResetGame(game, settings, requests, config.Map);
   game.Random = SeededRandom(GameSeed(config.Seed, gameNumber));
-  for (std::int32_t frame = 0; frame < kReadyFrames; ++frame) PlayStep(game, appState, settings, requests);
+  for (std::int32_t frame = 0; frame < kReadyFrames; ++frame)
+    PlayStep(game, settings, requests, AiPlacePiece);
 
   GameResult result;
   result.Game = gameNumber;
   PieceRecord record{};
   while (game.PieceCount < config.MaxPieces) {
     const std::int32_t before = game.PieceCount;
-    PlayStep(game, appState, settings, requests);
+    PlayStep(game, settings, requests, AiPlacePiece);
     if (game.Phase == PlayPhase::GameOver) {
       result.End = GameEnd::TopOut;
       break;
