@@ -160,17 +160,16 @@ std::int32_t Drop(SearchBoard& board, const ShapeProfile& shape, std::int32_t co
   return rest;
 }
 
-// Removes the rows in `full` (rows 1..20) from one column mask. The rows above close up; the
-// top rows that nothing moves into keep what they held, as when the rows are copied down.
-std::uint32_t CloseUp(std::uint32_t mask, std::uint32_t full, std::int32_t removed) {
-  const std::uint32_t top = mask & kSearchRowsMask & ~LowBits(kSearchRows - removed);
+// Removes the rows in `full` (rows 1..20) from one column mask: the rows above close up, and
+// the top rows that nothing moves into come in clear.
+std::uint32_t CloseUp(std::uint32_t mask, std::uint32_t full) {
   for (std::uint32_t rows = full; rows != 0;) {
     const std::int32_t bit = static_cast<std::int32_t>(std::bit_width(rows)) - 1;  // highest first
     rows &= ~(1u << bit);
     const std::uint32_t keep = LowBits(bit);
     mask = (mask & keep) | ((mask >> 1) & ~keep);
   }
-  return mask | top;
+  return mask;
 }
 
 struct SearchInput {
@@ -650,9 +649,11 @@ std::int32_t TrialRemoveRows(SearchBoard& board) {
   for (std::int32_t c = 1; c <= kColumns; ++c) full &= board.Occupied[c];
   if (full == 0) return 0;
   const std::int32_t removed = std::popcount(full);
+  // Every row above the survivors is empty, also when more than four rows go at once.
+  const std::uint32_t top = kSearchRowsMask & ~LowBits(kSearchRows - removed);
   for (std::int32_t c = 1; c <= kColumns; ++c) {
-    board.Occupied[c] = CloseUp(board.Occupied[c] & ~full, full, removed);
-    board.Empty[c] = CloseUp(board.Empty[c] | full, full, removed);
+    board.Occupied[c] = CloseUp(board.Occupied[c] & ~full, full);
+    board.Empty[c] = CloseUp(board.Empty[c] | full, full) | top;
   }
   return removed;
 }

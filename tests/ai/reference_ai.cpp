@@ -288,6 +288,10 @@ std::int32_t TrialRemoveRows(SearchBoard& board) {
     for (std::int32_t i = 1; i < r; ++i) below += marked[i] ? 1 : 0;
     for (std::int32_t c = 1; c <= 10; ++c) board.Cells[c][r - below] = board.Cells[c][r];
   }
+  // The rows nothing moved into are empty, as the game's own row removal leaves them.
+  for (std::int32_t r = 25 - count; r <= 24; ++r) {
+    for (std::int32_t c = 1; c <= 10; ++c) board.Cells[c][r] = 0;
+  }
   return count;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ai/placement_search.h"
+#include "field/row_clearing.h"
 #include "tests/ai/ai_test_support.h"
 #include "tests/ai/board_generator.h"
 #include "tests/ai/reference_ai.h"
@@ -71,6 +72,39 @@ TEST(TrialRemoveRows, RowsAboveFallAndTheTopEmpties) {
   EXPECT_EQ(literal.Cells[1][2], 0);
   EXPECT_EQ(literal.Cells[1][3], 12);
   for (std::int32_t r = 18; r <= 24; ++r) EXPECT_EQ(literal.Cells[5][r], 0) << r;
+}
+
+// A loaded layout with full rows lets one piece remove more than four rows. Survivors close up at
+// the bottom and every row above them is empty, as the game's own row removal leaves the field;
+// no copy of the stack's top rows stays behind.
+TEST(TrialRemoveRows, MoreThanFourRowsLeaveTheRowsAboveTheSurvivorsEmpty) {
+  // Rows 1..2 full, rows 3..6 short of column 10, a tower in column 1 up to row 20 with distinct
+  // codes; a vertical I in column 10 completes six rows.
+  Playfield field = Board({{1, 10, 1, 2}, {1, 9, 3, 6}, {1, 1, 7, 20}});
+  for (std::int32_t r = 7; r <= 20; ++r) field.Cells[1][r] = 1 + r % 7;
+  SearchBoard fast = LoadSearchBoard(field);
+  reference::SearchBoard literal = reference::CopyPlayfield(field);
+  TrialPiece piece{kI, 2, 8, StartRow(kI, 2)};
+  reference::TrialPiece literalPiece{kI, 2, 8, StartRow(kI, 2)};
+  TrialDrop(fast, piece);
+  reference::TrialDrop(literal, literalPiece);
+  ASSERT_EQ(piece.Row, literalPiece.Row);
+  EXPECT_EQ(TrialRemoveRows(fast), 6);
+  EXPECT_EQ(reference::TrialRemoveRows(literal), 6);
+  ExpectSameBoard(fast, literal);
+
+  // The game's own removal of the same rows.
+  Game game = testing::MakeGame();
+  game.Field = field;
+  for (std::int32_t r = 3; r <= 6; ++r) game.Field.Cells[10][r] = kI;
+  MarkFullRows(game);
+  RemoveMarkedRows(game);
+  for (std::int32_t c = 1; c <= 10; ++c) {
+    for (std::int32_t r = 1; r <= 24; ++r)
+      EXPECT_EQ(literal.Cells[c][r], game.Field.Cells[c][r]) << c << "," << r;
+  }
+  for (std::int32_t r = 1; r <= 14; ++r) EXPECT_EQ(literal.Cells[1][r], 1 + (r + 6) % 7) << r;
+  for (std::int32_t r = 15; r <= 24; ++r) EXPECT_EQ(literal.Cells[1][r], 0) << r;
 }
 
 TEST(TrialDrop, RestsOnTheFirstOccupiedCellBelowAndPassesOtherCodes) {
