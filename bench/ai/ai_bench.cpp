@@ -161,6 +161,13 @@ int main(int argc, char** argv) {
   }
   std::printf("%zu positions; fast and literal decisions disagree on %d; decision signature %016llx\n",
               positions.size(), disagreements, static_cast<unsigned long long>(signature));
+  // The committed signature: a change of play must come with a new value in a reviewed commit.
+  constexpr std::uint64_t kExpectedSignature = 0x271c0fb244274e2dull;
+  if (signature != kExpectedSignature) {
+    std::printf("the decision signature differs from the committed %016llx\n",
+                static_cast<unsigned long long>(kExpectedSignature));
+    return 1;
+  }
 
   struct Variant {
     const char* Name;
