@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a folder its layer may not use. The layers, lowest
+# first: files; field <- flow <- ai, editor (the core); platform on its own; render over the core
+# and the platform's interface; app over everything. tools/, tests/ and bench/ may use any.
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+
+# Folder -> the folders its files may include.
+declare -A allowed=(
+  [files]="files"
+  [field]="field"
+  [flow]="field flow"
+  [ai]="field flow ai"
+  [editor]="files field editor"
+  [platform]="platform"
+  [render]="files field flow ai editor platform render"
+  [app]="files field flow ai editor platform render app"
+)
+# Known inversions still to be taken apart, each by exact file and header.
+exceptions=(
+  "field/garbage.cpp flow/game.h"
+  "field/movement.cpp flow/game.h"
+  "field/piece_queue.cpp flow/game.h"
+  "field/row_clearing.cpp flow/game.h"
+  "flow/settings.h editor/edit_map.h"
+)
+
+status=0
+for folder in "${!allowed[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r line; do
+    file="${line%%:*}"
+    header="$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${line#*:}")"
+    target="${header%%/*}"
+    [ "$target" = "$header" ] && continue  # a header beside the file
+    ok=0
+    for a in ${allowed[$folder]}; do [ "$a" = "$target" ] && ok=1; done
+    for e in "${exceptions[@]}"; do [ "$e" = "$file $header" ] && ok=1; done
+    if [ "$ok" -eq 0 ]; then
+      echo "$file includes $header: $folder/ may include only ${allowed[$folder]}" >&2
+      status=1
+    fi
+  done < <(grep -HE '^[[:space:]]*#[[:space:]]*include "' "$folder"/*.h "$folder"/*.cpp 2>/dev/null | cut -d: -f1,2- || true)
+done
+exit "$status"
