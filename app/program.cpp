@@ -67,11 +67,13 @@ void EndGame(Program& p, GameEnd ending) {
 bool GameStep(Program& p) {
   if (p.Replay != nullptr) {
     ReplayPlayStep(p.Replaying, p.Play, p.State, p.Settings, p.Requests);
+    // A replay records only what agreed with its record.
+    if (p.Replaying.Finished || p.Replaying.Disagrees) return false;
   } else {
     WatchedPlayStep(p.Play, p.State, p.Settings, p.Requests, p.Watch.Decision);
   }
   RecordAfterStep(p.Recorder, p.Play);
-  return p.Replay == nullptr || !(p.Replaying.Finished || p.Replaying.Disagrees);
+  return true;
 }
 
 void PlayingWork(Program& p, Platform& platform) {

@@ -327,12 +327,18 @@ void ReplayPlayStep(ReplayRun& run, Game& game, AppState& appState, GameSettings
   // The record decides the garbage interval and look-ahead; only the pace is the panel's.
   requests.GarbageRequest = 0;
   requests.LookAheadRequest = 0;
+  // A replay that stops at a spawn (the record has ended, or the piece is not the record's) leaves
+  // the game as the frame found it rather than lock a piece that was never placed.
+  const Game before = game;
   replayTarget = &run;
   if (PlayStep(game, settings, requests, PlaceRecordedPiece) == PlayOutcome::GameOverFinished) {
     appState = AppState::Reset;
   }
   replayTarget = nullptr;
-  if (run.Finished || run.Disagrees) return;
+  if (run.Finished || run.Disagrees) {
+    game = before;
+    return;
+  }
   if (game.Phase == PlayPhase::GameOver &&
       game.PieceCount <= static_cast<std::int32_t>(run.Recorded->Pieces.size())) {
     Disagree(run, game.PieceCount, "the piece finds no room where it starts, the record goes on");

@@ -165,12 +165,14 @@ struct Replayed {
   std::string Result;  // the first line of the title's result afterwards
 };
 
-Replayed Replay(const std::string& path, std::int32_t game = 0, std::uint64_t seed = 1) {
+Replayed Replay(const std::string& path, std::int32_t game = 0, std::uint64_t seed = 1,
+                const std::string& recordPath = "") {
   Replayed out;
   RecordedGame recorded;
   if (!ReadRecordedGame(path, game, seed, EditMap{}, recorded, out.Error)) return out;
   ProgramOptions options;
   options.Replay = &recorded;
+  options.RecordPath = recordPath;
   Window window(99, options);
   window.Play->Settings.FallInterval = 1;
   for (int i = 0; i < 200000 && window.Play->GamesStarted == 0; ++i) window.Frame();
@@ -188,13 +190,20 @@ TEST(Replay, ARecordWithSettingsChangedMidGameReplaysToItsEnd) {
   int changes = 0;
   for (const std::string& line : ReadLines(path)) changes += HasKey(line, "change") ? 1 : 0;
   EXPECT_EQ(changes, 3);
-  const Replayed replayed = Replay(path);
+  const std::string again = TempPath("again.jsonl");
+  const Replayed replayed = Replay(path, 0, 1, again);
   ASSERT_EQ(replayed.Error, "");
   EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
   EXPECT_TRUE(replayed.Run.Finished);
   EXPECT_GE(replayed.Run.Checked, 70);
   EXPECT_TRUE(replayed.Messages.empty());
   EXPECT_EQ(replayed.Result, "Last game 1: stopped");
+  // Recorded while replayed: the same record, line for line, but for the pace in the start line.
+  std::vector<std::string> original = ReadLines(path);
+  std::vector<std::string> replayedLines = ReadLines(again);
+  ASSERT_EQ(replayedLines.size(), original.size());
+  for (std::size_t i = 1; i < original.size(); ++i)
+    EXPECT_TRUE(replayedLines[i] == original[i]) << "line " << i + 1;
 }
 
 TEST(Replay, ASimulatorTraceReplaysFromTheSeedItWasPlayedWith) {
