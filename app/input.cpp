@@ -6,10 +6,13 @@ namespace zorvel {
 
 void SampleKeys(Platform& platform, KeyHoldCounters& counters) {
   std::uint8_t keys[256] = {};
+  std::uint8_t presses[256] = {};
   platform.ReadKeyboard(keys);
+  platform.ReadKeyPresses(presses);
   for (int k = 0; k < 256; ++k) {
     std::int32_t& frames = counters.Frames[k];
-    if (keys[k] == 0) {
+    // A key that went down and up again since the last sample counts as held in this one.
+    if (keys[k] == 0 && presses[k] == 0) {
       frames = 0;
     } else if (frames < std::numeric_limits<std::int32_t>::max()) {
       // A key held for years must not wrap round to a negative count ("not held").
@@ -24,7 +27,8 @@ std::int32_t KeyHeldFrames(const KeyHoldCounters& counters, int keyCode) {
 }
 
 void SampleMouse(Platform& platform, MouseSample& mouse) {
-  mouse.Buttons = platform.ReadMouseButtons();
+  // A click made between two samples counts as held in this one, like a tapped key.
+  mouse.Buttons = platform.ReadMouseButtons() | platform.ReadMouseButtonPresses();
   int x = 0;
   int y = 0;
   platform.ReadMousePosition(&x, &y);

@@ -25,13 +25,14 @@ struct MouseSample {
 inline constexpr std::int32_t kTitleCursorStart = 1;
 inline constexpr std::int32_t kTitleCursorQuit = 2;
 
-// Adds one frame to every held key's counter and zeroes the others.
+// Adds one frame to every held key's counter and zeroes the others. A key tapped since the last
+// sample (down and up again) counts as held.
 void SampleKeys(Platform& platform, KeyHoldCounters& counters);
 
 // The counter of one key code; 0 for a code outside 0..255.
 std::int32_t KeyHeldFrames(const KeyHoldCounters& counters, int keyCode);
 
-// Buttons first, then the position.
+// Buttons first (held, or pressed since the last sample), then the position.
 void SampleMouse(Platform& platform, MouseSample& mouse);
 
 // Up selects start, Down selects quit (Down wins when both are held), Z acts on the selection.

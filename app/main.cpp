@@ -1,7 +1,10 @@
 // The desktop program: the GTK control panel and the SDL main window around the frame loop.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "platform/gtk_control_panel.h"
 #include "platform/sdl_platform.h"
@@ -14,27 +17,34 @@ bool HasDisplay() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-void PrintDisplayHint() {
-  std::fputs(
-      "zorvel needs a desktop (X11) display. Without one, try it under Xvfb:\n"
-      "  xvfb-run -a ./zorvel\n"
-      "or start a virtual display yourself:\n"
-      "  Xvfb :99 -screen 0 1280x1024x24 & DISPLAY=:99 ./zorvel\n",
-      stderr);
+// Names the program as it was started: "./zorvel" from its folder, "zorvel" when installed.
+void PrintDisplayHint(const char* program) {
+  std::fprintf(stderr,
+               "zorvel needs a desktop (X11) display. Without one, try it under Xvfb:\n"
+               "  xvfb-run -a %s\n"
+               "or start a virtual display yourself:\n"
+               "  Xvfb :99 -screen 0 1280x1024x24 & DISPLAY=:99 %s\n",
+               program, program);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "zorvel";
+  // The command line first: --help, --version and bad usage answer without any window.
+  auto options = std::make_unique<zorvel::CommandLineOptions>();
+  if (const auto exitCode = zorvel::ParseCommandLine(argc, argv, *options, std::cout, std::cerr)) {
+    return *exitCode;
+  }
   if (!HasDisplay()) {
     // The panel could not be made anyway; say so as that failure does, plus how to get a display.
     std::fprintf(stderr, "%s: %s\n", zorvel::kPanelFailureCaption, zorvel::kPanelFailureText);
-    PrintDisplayHint();
+    PrintDisplayHint(program);
     return 1;
   }
   auto panel = zorvel::CreateGtkControlPanel();
-  auto platform = zorvel::CreateSdlPlatform();
-  const int exitCode = zorvel::RunProgram(*platform, *panel);
-  if (exitCode == 1) PrintDisplayHint();
+  auto platform = zorvel::CreateSdlPlatform(options->Scale);
+  const int exitCode = zorvel::RunProgram(*platform, *panel, *options);
+  if (exitCode == 1) PrintDisplayHint(program);
   return exitCode;
 }

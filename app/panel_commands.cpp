@@ -15,26 +15,36 @@ bool AcceptsRequests(AppState state) {
   return state == AppState::Title || state == AppState::Playing;
 }
 
-void PostRequest(int commandId, PanelRequests& requests) {
+// The rules apply the speed request first, then the garbage request, then the look-ahead request.
+int RequestOrder(int commandId) {
   switch (commandId) {
     case kCommandSpeedUp:
-      requests.SpeedRequest = 1;
-      break;
     case kCommandSpeedDown:
-      requests.SpeedRequest = 2;
-      break;
+      return 0;
     case kCommandHard:
-      requests.GarbageRequest = 1;
-      break;
     case kCommandEasy:
-      requests.GarbageRequest = 2;
-      break;
-    case kCommandChangeDepth:
-      requests.LookAheadRequest = 1;
-      break;
+      return 1;
     default:
-      break;
+      return 2;
   }
+}
+
+std::int32_t& RequestOf(int commandId, PanelRequests& requests) {
+  const int order = RequestOrder(commandId);
+  return order == 0   ? requests.SpeedRequest
+         : order == 1 ? requests.GarbageRequest
+                      : requests.LookAheadRequest;
+}
+
+std::int32_t RequestValue(int commandId) {
+  return commandId == kCommandSpeedDown || commandId == kCommandEasy ? 2 : 1;
+}
+
+// A full queue drops the click: 256 clicks ahead of it are minutes of play.
+void QueueClick(int commandId, PanelClickQueue& clicks) {
+  if (clicks.Count >= PanelClickQueue::kCapacity) return;
+  clicks.Commands[(clicks.First + clicks.Count) % PanelClickQueue::kCapacity] = commandId;
+  clicks.Count += 1;
 }
 
 }  // namespace
@@ -49,7 +59,7 @@ void RunPanelCommand(int commandId, Program& program, Platform& platform, Contro
     case kCommandHard:
     case kCommandEasy:
     case kCommandChangeDepth:
-      if (AcceptsRequests(program.State)) PostRequest(commandId, program.Requests);
+      if (AcceptsRequests(program.State)) QueueClick(commandId, program.Clicks);
       break;
     case kCommandLoadMap:
       LoadMapFile(panel, platform, program.DialogNames, program.Map);
@@ -64,6 +74,22 @@ void RunPanelCommand(int commandId, Program& program, Platform& platform, Contro
       break;
     default:
       break;
+  }
+}
+
+void FeedPanelRequests(PanelClickQueue& clicks, PanelRequests& requests) {
+  int lastPending = -1;
+  if (requests.SpeedRequest != 0) lastPending = 0;
+  if (requests.GarbageRequest != 0) lastPending = 1;
+  if (requests.LookAheadRequest != 0) lastPending = 2;
+  while (clicks.Count > 0) {
+    const int command = clicks.Commands[clicks.First];
+    const int order = RequestOrder(command);
+    if (order <= lastPending) return;
+    RequestOf(command, requests) = RequestValue(command);
+    lastPending = order;
+    clicks.First = (clicks.First + 1) % PanelClickQueue::kCapacity;
+    clicks.Count -= 1;
   }
 }
 

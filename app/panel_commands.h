@@ -18,8 +18,15 @@ enum PanelCommand : int {
   kCommandSaveMap = 8,
 };
 
-// Runs one button command between two frames. An unknown id does nothing.
+// Runs one button command between two frames. An unknown id does nothing. Speed, garbage and
+// look-ahead clicks join the click queue.
+
 void RunPanelCommand(int commandId, Program& program, Platform& platform, ControlPanel& panel);
+
+// Turns waiting clicks into requests, oldest first, for the next point where the rules apply
+// requests. A click waits while its own request is still pending, and while a request that the
+// rules apply after its own is pending: every click takes effect, in the order of the clicks.
+void FeedPanelRequests(PanelClickQueue& clicks, PanelRequests& requests);
 
 // The open dialog, then the chosen file into `map`. A cancelled dialog or a file that cannot be
 // read changes nothing. True when a file was read.

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "app/panel_commands.h"
 #include "field/random.h"
+#include "flow/game_record.h"
 #include "flow/play_step.h"
 #include "render/editor_screen.h"
 #include "render/play_screen.h"
@@ -15,7 +17,9 @@ namespace zorvel {
 
 namespace {
 
+// Both the reset and the game's lock delay apply requests: the next waiting clicks go first.
 void ResetProgramGame(Program& p) {
+  FeedPanelRequests(p.Clicks, p.Requests);
   ResetGame(p.Play, p.Settings, p.Requests, p.Map);
 }
 
@@ -34,6 +38,7 @@ std::uint64_t GameRunSeed(const Program& p) {
   return p.Replay != nullptr ? p.Replay->Seed : p.RunSeed;
 }
 
+// Every game draws from its own seed, so a game can be replayed from the run seed and its number.
 void StartWork(Program& p) {
   ResetProgramGame(p);
   p.GamesStarted += 1;
@@ -77,6 +82,7 @@ bool GameStep(Program& p) {
 }
 
 void PlayingWork(Program& p, Platform& platform) {
+  FeedPanelRequests(p.Clicks, p.Requests);
   switch (PlayingInput(p.Keys, p.Watch)) {
     case PlayingStep::Run:
       GameStep(p);
@@ -142,6 +148,13 @@ bool DoAppStateWork(Program& p, Platform& platform) {
   return true;
 }
 
+// The dialogs must find the map's folder again whatever the working folder is then.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
 // Each run plays different games; tests pass their own seed to StartProgram.
 std::uint64_t ClockSeed() {
   return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -150,7 +163,8 @@ std::uint64_t ClockSeed() {
 
 }  // namespace
 
-StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, std::uint64_t randomSeed) {
+StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, std::uint64_t runSeed,
+                           const CommandLineOptions& options) {
   platform.SetRunWhileInactive(true);
   if (!panel.Create([&p, &platform, &panel](int id) { RunPanelCommand(id, p, platform, panel); })) {
     panel.ShowMessage(kPanelFailureText, kPanelFailureCaption);
@@ -163,17 +177,19 @@ StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, 
   platform.SetWindowed(true);
   platform.Initialise();  // a failure shows up at the first present
   platform.DrawToBackBuffer();
-  p.RunSeed = randomSeed;
+  p.RunSeed = runSeed;
   p.TitleCursor = kTitleCursorStart;
   LoadPlayImages(platform, p.Images);
   LoadEditorImages(platform, p.Images);
-  p.Settings = kStartSettings;
+  p.Settings = StartSettingsFor(options);
   p.Requests = PanelRequests{};
+  p.Clicks = PanelClickQueue{};
   p.State = AppState::Title;
   ResetProgramGame(p);
   for (int c = 1; c <= 10; ++c) {
-    for (int r = 1; r <= kEditMapRows; ++r) p.Map.Cells[c][r] = 0;
+    for (int r = 1; r <= kEditMapRows; ++r) p.Map.Cells[c][r] = options.Layout.Cells[c][r];
   }
+  if (!options.MapFile.empty()) p.DialogNames.LastMap = AbsolutePath(options.MapFile);
   return platform.Present() == 0 ? StartUpResult::Running : StartUpResult::FirstPresentFailed;
 }
 
@@ -204,15 +220,17 @@ bool OpenProgramFiles(Program& p, const ProgramOptions& options, std::string& er
   return true;
 }
 
-int RunProgram(Platform& platform, ControlPanel& panel, const ProgramOptions& options) {
+int RunProgram(Platform& platform, ControlPanel& panel, const CommandLineOptions& options,
+               const ProgramOptions& files) {
   // The run's one set of records, created zero; the panel's commands refer to it until the end.
   auto program = std::make_unique<Program>();
   std::string error;
-  if (!OpenProgramFiles(*program, options, error)) {
+  if (!OpenProgramFiles(*program, files, error)) {
     std::fprintf(stderr, "zorvel: %s\n", error.c_str());
     return 2;
   }
-  const StartUpResult started = StartProgram(*program, platform, panel, ClockSeed());
+  const std::uint64_t runSeed = options.Seed ? *options.Seed : ClockSeed();
+  const StartUpResult started = StartProgram(*program, platform, panel, runSeed, options);
   // A replay starts at once.
   if (started == StartUpResult::Running && program->Replay != nullptr) program->State = AppState::Start;
   if (started == StartUpResult::PanelFailed) return 1;

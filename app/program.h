@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/append_file.h"
 #include "app/game_recorder.h"
+#include "app/command_line.h"
 #include "app/input.h"
 #include "app/replay.h"
 #include "app/watch.h"
@@ -20,10 +21,21 @@
 
 namespace zorvel {
 
-// The names each map dialog last returned; each dialog proposes its own again.
+// The names each map dialog last returned; each dialog proposes its own again. A dialog without a
+// name of its own starts in the folder of the last map used (loaded, saved, or given with --map).
 struct MapDialogNames {
   std::string OpenName;
   std::string SaveName;
+  std::string LastMap;
+};
+
+// The panel's speed, garbage and look-ahead clicks, in the order they came, each waiting for its
+// turn to become a request (see FeedPanelRequests).
+struct PanelClickQueue {
+  static constexpr std::int32_t kCapacity = 256;
+  std::int32_t Commands[kCapacity];
+  std::int32_t First;
+  std::int32_t Count;
 };
 
 // One instance per run, created zero.
@@ -32,6 +44,7 @@ struct Program {
   Game Play;
   GameSettings Settings;
   PanelRequests Requests;
+  PanelClickQueue Clicks;
   EditMap Map;
   EditorState Editor;
   KeyHoldCounters Keys;
@@ -70,15 +83,17 @@ enum class StartUpResult {
   PanelFailed,         // the failure message has been shown; the platform was never initialised
 };
 
-// The start-up sequence up to the first frame. Game k of the run plays from a seed mixed from
-// `randomSeed` and k, as the simulator's game k does.
-StartUpResult StartProgram(Program& program, Platform& platform, ControlPanel& panel,
-                           std::uint64_t randomSeed);
+// The start-up sequence up to the first frame, with the settings and the layout of `options`. Game g
+// of the run draws its pieces and garbage gaps from GameSeed(runSeed, g).
+StartUpResult StartProgram(Program& program, Platform& platform, ControlPanel& panel, std::uint64_t runSeed,
+                           const CommandLineOptions& options = {});
 
 // One frame; false when the loop is to be left (a quit, a failed clear or present, the quit entry).
 bool RunFrame(Program& program, Platform& platform, ControlPanel& panel);
 
-// Start-up, the frame loop and shut-down; the process's exit code.
-int RunProgram(Platform& platform, ControlPanel& panel, const ProgramOptions& options = {});
+// Start-up, the frame loop and shut-down; the process's exit code. Without a seed in `options` the
+// run seed comes from the clock.
+int RunProgram(Platform& platform, ControlPanel& panel, const CommandLineOptions& options = {},
+               const ProgramOptions& files = {});
 
 }  // namespace zorvel

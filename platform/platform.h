@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "platform/canvas.h"
@@ -40,8 +41,13 @@ class Platform : public Canvas {
 
   // Entry k non-zero while the key with PC keyboard scan code k (DirectInput numbering) is held.
   virtual void ReadKeyboard(std::uint8_t keys[256]) = 0;
+  // Entry k non-zero when the key went down since the previous call, whether it is still held or
+  // already up again: a tap between two samples. A platform that sees no presses reports none.
+  virtual void ReadKeyPresses(std::uint8_t keys[256]) { std::memset(keys, 0, 256); }
   // Bit 0 left, bit 1 right, bit 2 middle.
   virtual int ReadMouseButtons() = 0;
+  // The buttons that went down since the previous call, bits as above.
+  virtual int ReadMouseButtonPresses() { return 0; }
   // Client-area pixels, not clamped: negative or beyond 639/479 outside the window.
   virtual void ReadMousePosition(int* x, int* y) = 0;
 };

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,35 +61,85 @@ void SdlDrawing::Open(SDL_Renderer* renderer) {
   renderer_ = renderer;
   brightness_[0] = brightness_[1] = brightness_[2] = 255;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  // Nearest-pixel scaling keeps tile edges crisp; read when a texture is created.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_RenderSetLogicalSize(renderer_, kPictureWidth, kPictureHeight);
+  FitPicture();
 
   if (TTF_Init() != 0) {
     std::fprintf(stderr, "zorvel: text disabled, SDL_ttf: %s\n", TTF_GetError());
     return;
   }
   ttfStarted_ = true;
-  int faceIndex = 0;
-  const std::string fontFile = DefaultFontFile(&faceIndex);
-  if (fontFile.empty()) {
+  fontFile_ = DefaultFontFile(&fontFace_);
+  if (fontFile_.empty()) {
     std::fprintf(stderr, "zorvel: text disabled, fontconfig finds no font for \"sans\"\n");
     return;
   }
-  font_ = TTF_OpenFontIndex(fontFile.c_str(), kFontPixelSize, faceIndex);
+  OpenFont(TextPixelSize());
+}
+
+void SdlDrawing::OpenFont(int pixelSize) {
+  if (font_ != nullptr) TTF_CloseFont(font_);
+  ForgetTexts();
+  fontPixelSize_ = pixelSize;
+  font_ = TTF_OpenFontIndex(fontFile_.c_str(), pixelSize, fontFace_);
   if (font_ == nullptr) {
-    std::fprintf(stderr, "zorvel: text disabled, cannot open %s: %s\n", fontFile.c_str(), TTF_GetError());
+    std::fprintf(stderr, "zorvel: text disabled, cannot open %s: %s\n", fontFile_.c_str(), TTF_GetError());
   }
 }
 
-void SdlDrawing::Close() {
+void SdlDrawing::ForgetTexts() {
   for (CachedText& text : texts_) {
     if (text.Texture != nullptr) SDL_DestroyTexture(text.Texture);
     text = CachedText{};
   }
+}
+
+void SdlDrawing::FitPicture() {
+  if (renderer_ == nullptr) return;
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+  // SDL's whole-number scaling would crop a picture that does not fit once.
+  const bool whole = width >= kPictureWidth && height >= kPictureHeight;
+  SDL_RenderSetIntegerScale(renderer_, whole ? SDL_TRUE : SDL_FALSE);
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+  scale_ = scaleX > 0.0f ? scaleX : 1.0f;
+  if (font_ != nullptr && TextPixelSize() != fontPixelSize_) OpenFont(TextPixelSize());
+}
+
+int SdlDrawing::TextPixelSize() const {
+  return std::max(1, static_cast<int>(std::lround(kFontPixelSize * scale_)));
+}
+
+// SDL centres the scaled picture, the rounded-down picture size taken from the output's size;
+// SDL_RenderWindowToLogical would do this too, but not for a renderer without a window.
+void SdlDrawing::OutputToPicture(int x, int y, int* pictureX, int* pictureY) const {
+  *pictureX = x;
+  *pictureY = y;
+  int width = 0;
+  int height = 0;
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+  const double scale = scale_;
+  const int left = (width - static_cast<int>(std::floor(kPictureWidth * scale))) / 2;
+  const int top = (height - static_cast<int>(std::floor(kPictureHeight * scale))) / 2;
+  *pictureX = static_cast<int>(std::floor((x - left) / scale));
+  *pictureY = static_cast<int>(std::floor((y - top) / scale));
+}
+
+void SdlDrawing::Close() {
+  ForgetTexts();
   for (Image& image : images_) {
     if (image.Texture != nullptr) SDL_DestroyTexture(image.Texture);
     image = Image{};
   }
   if (font_ != nullptr) TTF_CloseFont(font_);
   font_ = nullptr;
+  fontPixelSize_ = 0;
+  scale_ = 1.0f;
   if (ttfStarted_) TTF_Quit();
   ttfStarted_ = false;
   renderer_ = nullptr;
@@ -258,17 +309,28 @@ void SdlDrawing::DrawText(int x, int y, Color color, const char* text) {
   if (std::strlen(text) <= kMaxCachedTextLength) {
     const CachedText* cached = CachedTextFor(text, color);
     if (cached == nullptr) return;
-    const SDL_Rect target{x, y, cached->Width, cached->Height};
-    SDL_RenderCopy(renderer_, cached->Texture, nullptr, &target);
+    CopyText(cached->Texture, x, y, cached->Width, cached->Height);
     return;
   }
   int width = 0;
   int height = 0;
   SDL_Texture* texture = RenderText(text, color, &width, &height);
   if (texture == nullptr) return;
-  const SDL_Rect target{x, y, width, height};
-  SDL_RenderCopy(renderer_, texture, nullptr, &target);
+  CopyText(texture, x, y, width, height);
   SDL_DestroyTexture(texture);
+}
+
+// The text was rendered at the output's scale: drawn back at its own pixel size, it is not
+// scaled again.
+void SdlDrawing::CopyText(SDL_Texture* texture, int x, int y, int width, int height) {
+  if (scale_ == 1.0f) {
+    const SDL_Rect target{x, y, width, height};
+    SDL_RenderCopy(renderer_, texture, nullptr, &target);
+    return;
+  }
+  const SDL_FRect target{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width) / scale_,
+                         static_cast<float>(height) / scale_};
+  SDL_RenderCopyF(renderer_, texture, nullptr, &target);
 }
 
 }  // namespace zorvel

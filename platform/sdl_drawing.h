@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/canvas.h"
 
@@ -18,6 +19,8 @@ class SdlDrawing {
   static constexpr int kMaxCachedTextLength = 63;  // longer texts are rendered on every draw
   static constexpr int kFontPixelSize = 16;
   static constexpr int kMaxImageSide = 8192;  // refuses absurd PNG headers before allocating
+  static constexpr int kPictureWidth = 640;
+  static constexpr int kPictureHeight = 480;
 
   SdlDrawing() = default;
   SdlDrawing(const SdlDrawing&) = delete;
@@ -29,6 +32,14 @@ class SdlDrawing {
   void Open(SDL_Renderer* renderer);
   // Releases the images, the cached texts and the font; the renderer is left to its owner.
   void Close();
+
+  // Fits the 640 x 480 picture into the renderer's output as it is now: whole-number scales where
+  // the output holds at least one whole picture, a smaller fraction where it does not; centred,
+  // black around. Texts are rendered at the scaled size, so they stay sharp.
+  void FitPicture();
+  // An output pixel in picture coordinates, rounded down; outside the picture the values fall
+  // outside 0..639 and 0..479.
+  void OutputToPicture(int x, int y, int* pictureX, int* pictureY) const;
 
   int Clear();
   ImageHandle LoadImage(const char* path);
@@ -59,9 +70,17 @@ class SdlDrawing {
   void CopyImage(const Image& image, const SDL_Rect& source, const SDL_Rect& target, bool transparent);
   SDL_Texture* RenderText(const char* text, Color color, int* width, int* height);
   const CachedText* CachedTextFor(const char* text, Color color);
+  void OpenFont(int pixelSize);
+  int TextPixelSize() const;
+  void ForgetTexts();
+  void CopyText(SDL_Texture* texture, int x, int y, int width, int height);
 
   SDL_Renderer* renderer_ = nullptr;
   TTF_Font* font_ = nullptr;
+  std::string fontFile_;
+  int fontFace_ = 0;
+  int fontPixelSize_ = 0;
+  float scale_ = 1.0f;  // output pixels per picture pixel
   bool ttfStarted_ = false;
   std::array<Image, kMaxImages> images_{};
   std::array<CachedText, kTextCacheSize> texts_{};

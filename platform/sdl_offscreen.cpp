@@ -12,7 +12,7 @@ namespace {
 // Needs no SDL_Init: a software renderer on a plain surface works with no video driver at all.
 class OffscreenSdlPlatform final : public SdlCanvasOf<OffscreenPlatform> {
  public:
-  OffscreenSdlPlatform() = default;
+  OffscreenSdlPlatform(int width, int height) : width_(width), height_(height) {}
   OffscreenSdlPlatform(const OffscreenSdlPlatform&) = delete;
   OffscreenSdlPlatform& operator=(const OffscreenSdlPlatform&) = delete;
   ~OffscreenSdlPlatform() override { ShutDown(); }
@@ -44,10 +44,7 @@ class OffscreenSdlPlatform final : public SdlCanvasOf<OffscreenPlatform> {
 
   void ReadKeyboard(std::uint8_t keys[256]) override { std::memcpy(keys, keys_, sizeof keys_); }
   int ReadMouseButtons() override { return mouseButtons_; }
-  void ReadMousePosition(int* x, int* y) override {
-    *x = mouseX_;
-    *y = mouseY_;
-  }
+  void ReadMousePosition(int* x, int* y) override { drawing_.OutputToPicture(mouseX_, mouseY_, x, y); }
 
   std::uint32_t ReadPixel(int x, int y) override;
   bool ReadPixels(std::uint32_t* pixels) override;
@@ -60,6 +57,14 @@ class OffscreenSdlPlatform final : public SdlCanvasOf<OffscreenPlatform> {
   int PresentCount() const override { return presentCount_; }
 
  private:
+  // In output pixels. SDL reads only the picture's part of the output; the black around it is
+  // left as the caller filled it.
+  int ReadOutput(const SDL_Rect& rect, std::uint32_t* pixels) {
+    return SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGB888, pixels, rect.w * 4);
+  }
+
+  int width_;
+  int height_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   bool quit_ = false;
@@ -73,7 +78,7 @@ class OffscreenSdlPlatform final : public SdlCanvasOf<OffscreenPlatform> {
 
 int OffscreenSdlPlatform::Initialise() {
   if (renderer_ != nullptr) return 0;
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGB888);
   if (surface_ != nullptr) renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (renderer_ == nullptr) {
     ShutDown();
@@ -94,24 +99,25 @@ void OffscreenSdlPlatform::ShutDown() {
 }
 
 std::uint32_t OffscreenSdlPlatform::ReadPixel(int x, int y) {
-  if (renderer_ == nullptr || x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+  if (renderer_ == nullptr || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   std::uint32_t pixel = 0;
-  const SDL_Rect rect{x, y, 1, 1};
-  if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGB888, &pixel, 4) != 0) return 0;
+  if (ReadOutput(SDL_Rect{x, y, 1, 1}, &pixel) != 0) return 0;
   return pixel & 0xFFFFFFu;
 }
 
 bool OffscreenSdlPlatform::ReadPixels(std::uint32_t* pixels) {
   if (renderer_ == nullptr) return false;
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels, kWidth * 4) != 0) return false;
-  std::for_each(pixels, pixels + kWidth * kHeight, [](std::uint32_t& pixel) { pixel &= 0xFFFFFFu; });
+  std::fill(pixels, pixels + width_ * height_, 0u);
+  const SDL_Rect whole{0, 0, width_, height_};
+  if (ReadOutput(whole, pixels) != 0) return false;
+  std::for_each(pixels, pixels + width_ * height_, [](std::uint32_t& pixel) { pixel &= 0xFFFFFFu; });
   return true;
 }
 
 }  // namespace
 
-std::unique_ptr<OffscreenPlatform> CreateOffscreenPlatform() {
-  return std::make_unique<OffscreenSdlPlatform>();
+std::unique_ptr<OffscreenPlatform> CreateOffscreenPlatform(int outputWidth, int outputHeight) {
+  return std::make_unique<OffscreenSdlPlatform>(outputWidth, outputHeight);
 }
 
 }  // namespace zorvel

@@ -19,7 +19,7 @@ constexpr int kClientHeight = 480;
 
 class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
  public:
-  SdlWindowPlatform() = default;
+  explicit SdlWindowPlatform(int scale) : scale_(scale < 1 ? 1 : scale) {}
   SdlWindowPlatform(const SdlWindowPlatform&) = delete;
   SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
   ~SdlWindowPlatform() override { ShutDown(); }
@@ -46,7 +46,16 @@ class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
   void ResetFramePacing() override { pacer_.Reset(); }
 
   void ReadKeyboard(std::uint8_t keys[256]) override;
+  void ReadKeyPresses(std::uint8_t keys[256]) override {
+    std::memcpy(keys, keyPresses_, sizeof keyPresses_);
+    std::memset(keyPresses_, 0, sizeof keyPresses_);
+  }
   int ReadMouseButtons() override;
+  int ReadMouseButtonPresses() override {
+    const int presses = mousePresses_;
+    mousePresses_ = 0;
+    return presses;
+  }
   void ReadMousePosition(int* x, int* y) override;
 
  private:
@@ -54,10 +63,14 @@ class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
   void HandleEvent(const SDL_Event& event);
   bool RunHook();
   void UpdateRefreshRate();
+  int FittingScale() const;
   bool HasFocus() const {
     return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
   }
 
+  int scale_;
+  std::uint8_t keyPresses_[256] = {};
+  int mousePresses_ = 0;
   std::string title_ = "AI zorvel";
   bool windowed_ = true;
   bool runWhileInactive_ = false;
@@ -87,10 +100,11 @@ int SdlWindowPlatform::Initialise() {
   if (!StartVideo()) return -1;
   videoStarted_ = true;
 
-  const Uint32 flags =
-      SDL_WINDOW_SHOWN | (windowed_ ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kClientWidth,
-                             kClientHeight, flags);
+  const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE |
+                       (windowed_ ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  const int scale = FittingScale();
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             kClientWidth * scale, kClientHeight * scale, flags);
   if (window_ == nullptr) {
     std::fprintf(stderr, "zorvel: cannot open the main window: %s\n", SDL_GetError());
     ShutDown();
@@ -105,7 +119,6 @@ int SdlWindowPlatform::Initialise() {
     ShutDown();
     return -1;
   }
-  if (!windowed_) SDL_RenderSetLogicalSize(renderer_, kClientWidth, kClientHeight);
   drawing_.Open(renderer_);
   pointer_.Attach(window_);
   UpdateRefreshRate();
@@ -128,6 +141,15 @@ void SdlWindowPlatform::ShutDown() {
   videoStarted_ = false;
 }
 
+// The asked-for scale, or the largest smaller one whose window fits the first display's usable area.
+int SdlWindowPlatform::FittingScale() const {
+  SDL_Rect area{};
+  if (scale_ == 1 || SDL_GetDisplayUsableBounds(0, &area) != 0) return scale_;
+  int scale = scale_;
+  while (scale > 1 && (kClientWidth * scale > area.w || kClientHeight * scale > area.h)) --scale;
+  return scale;
+}
+
 void SdlWindowPlatform::UpdateRefreshRate() {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
@@ -138,10 +160,18 @@ void SdlWindowPlatform::UpdateRefreshRate() {
 void SdlWindowPlatform::HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     quit_ = true;
+  } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+    const int code = KeyCodeFromScancode(event.key.keysym.scancode);
+    if (code != 0) keyPresses_[code] = 1;
+  } else if (event.type == SDL_MOUSEBUTTONDOWN) {
+    if (event.button.button == SDL_BUTTON_LEFT) mousePresses_ |= 1;
+    if (event.button.button == SDL_BUTTON_RIGHT) mousePresses_ |= 2;
+    if (event.button.button == SDL_BUTTON_MIDDLE) mousePresses_ |= 4;
   } else if (event.type == SDL_WINDOWEVENT && window_ != nullptr &&
              event.window.windowID == SDL_GetWindowID(window_)) {
     if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
     if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) UpdateRefreshRate();
+    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) drawing_.FitPicture();
   }
 }
 
@@ -207,19 +237,14 @@ void SdlWindowPlatform::ReadMousePosition(int* x, int* y) {
     *x -= windowX;
     *y -= windowY;
   }
-  if (!windowed_) {
-    float logicalX = 0;
-    float logicalY = 0;
-    SDL_RenderWindowToLogical(renderer_, *x, *y, &logicalX, &logicalY);
-    *x = static_cast<int>(SDL_floorf(logicalX));
-    *y = static_cast<int>(SDL_floorf(logicalY));
-  }
+  // Window pixels into the picture's: the picture may be scaled and has black around it.
+  drawing_.OutputToPicture(*x, *y, x, y);
 }
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateSdlPlatform() {
-  return std::make_unique<SdlWindowPlatform>();
+std::unique_ptr<Platform> CreateSdlPlatform(int scale) {
+  return std::make_unique<SdlWindowPlatform>(scale);
 }
 
 }  // namespace zorvel

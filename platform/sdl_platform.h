@@ -9,19 +9,21 @@
 
 namespace zorvel {
 
-// The main window "AI zorvel" (until SetMainWindowTitle), 640 x 480 client pixels, on X11.
-std::unique_ptr<Platform> CreateSdlPlatform();
+// The main window "AI zorvel" (until SetMainWindowTitle), on X11. It opens at `scale` times
+// 640 x 480 client pixels and can be resized; the picture keeps its 640 x 480 layout, scaled to fit.
+std::unique_ptr<Platform> CreateSdlPlatform(int scale = 1);
 
-// Draws with SDL's software renderer into a 640 x 480 picture in memory; needs no X server.
-// Input is whatever the test sets; Present never waits.
+// Draws with SDL's software renderer into a picture in memory; needs no X server. The output is
+// 640 x 480 unless another size is asked for, with the picture fitted into it as in the window.
+// Input is whatever the test sets, the mouse in output pixels; Present never waits.
 class OffscreenPlatform : public Platform {
  public:
   static constexpr int kWidth = 640;
   static constexpr int kHeight = 480;
 
-  // The back buffer's pixel as 0xRRGGBB; 0 outside the picture or before Initialise.
+  // The output's pixel as 0xRRGGBB; 0 outside the output or before Initialise.
   virtual std::uint32_t ReadPixel(int x, int y) = 0;
-  // The whole back buffer, kWidth * kHeight pixels row by row as 0xRRGGBB; false before Initialise.
+  // The whole output, width * height pixels row by row as 0xRRGGBB; false before Initialise.
   virtual bool ReadPixels(std::uint32_t* pixels) = 0;
 
   // What ReadKeyboard, ReadMouseButtons and ReadMousePosition report from now on.
@@ -32,6 +34,7 @@ class OffscreenPlatform : public Platform {
   virtual int PresentCount() const = 0;
 };
 
-std::unique_ptr<OffscreenPlatform> CreateOffscreenPlatform();
+std::unique_ptr<OffscreenPlatform> CreateOffscreenPlatform(int outputWidth = OffscreenPlatform::kWidth,
+                                                           int outputHeight = OffscreenPlatform::kHeight);
 
 }  // namespace zorvel

@@ -33,6 +33,8 @@ class FakePlatform : public Platform {
   // Script.
   std::uint8_t Keys[256] = {};
   int MouseButtons = 0, MouseX = 0, MouseY = 0;
+  std::uint8_t KeyPresses[256] = {};  // went down since the last read; cleared by reading
+  int MouseButtonPresses = 0;         // likewise
   int InitialiseResult = 0;
   int FailPresentNumber = 0;               // the n-th present (1-based) reports failure; 0 never
   std::function<void(int frame)> OnFrame;  // runs inside ProcessMessages, before the hook
@@ -47,6 +49,7 @@ class FakePlatform : public Platform {
   int Frames = 0, PresentCount = 0, ResetPacingCount = 0;
 
   void Hold(int key, bool held = true) { Keys[key] = held ? 1 : 0; }
+  void Tap(int key) { KeyPresses[key] = 1; }  // down and up again before the next sample
   void ReleaseAll() { std::memset(Keys, 0, sizeof Keys); }
   int CountCalls(const char* name) const {
     int n = 0;
@@ -78,7 +81,12 @@ class FakePlatform : public Platform {
   }
   void ResetFramePacing() override { Log("ResetFramePacing"), ++ResetPacingCount; }
   void ReadKeyboard(std::uint8_t keys[256]) override { std::memcpy(keys, Keys, 256); }
+  void ReadKeyPresses(std::uint8_t keys[256]) override {
+    std::memcpy(keys, KeyPresses, 256);
+    std::memset(KeyPresses, 0, 256);
+  }
   int ReadMouseButtons() override { return MouseButtons; }
+  int ReadMouseButtonPresses() override { return std::exchange(MouseButtonPresses, 0); }
   void ReadMousePosition(int* x, int* y) override { *x = MouseX, *y = MouseY; }
 
   // Canvas

@@ -139,6 +139,20 @@ TEST_F(Frames, ZOnTheTitleStartsAGameWhoseFirstStepRunsInThatFrame) {
   EXPECT_EQ(platform.PresentCount, 2);
 }
 
+TEST_F(Frames, TapsAndClicksBetweenFramesAreNotLost) {
+  platform.Tap(kKeyZ);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(program->State, AppState::Playing) << "a tapped Z starts the game";
+
+  panel.Press(kCommandEdit);
+  ASSERT_TRUE(Frame());
+  platform.MouseButtonPresses = 1;  // clicked and released between the samples
+  platform.MouseX = 120 + 20 * 4;   // inside cell (5, 2)
+  platform.MouseY = 450 - 20;
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(program->Map.Cells[5][2], 1);
+}
+
 TEST_F(Frames, AFrameThatBeginsInResetPresentsBlackAndTheTitleFollows) {
   struct Case {
     const char* Name;
@@ -221,6 +235,30 @@ TEST_F(Frames, SpeedUpOnTheTitleShowsInThatFramesPicture) {
   ASSERT_TRUE(Frame());
   EXPECT_EQ(ShownSpeed(), "9");
   EXPECT_EQ(program->Settings.FallInterval, 9);
+}
+
+TEST_F(Frames, QuickClicksEachTakeEffectInTurn) {
+  program->Settings.FallInterval = 60;
+  // On the title every frame's reset applies the next click.
+  for (int i = 0; i < 16; ++i) panel.Press(kCommandSpeedUp);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 17; ++i) {
+    ASSERT_TRUE(Frame());
+    shown.push_back(ShownSpeed());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"50", "40", "30", "25", "20", "15", "10", "9", "8", "7", "6",
+                                             "5", "4", "3", "2", "1", "1"}));
+
+  // In a game they wait for the lock delays; a click the other way is not swallowed either.
+  StartWithPanel();
+  for (int i = 0; i < 5; ++i) panel.Press(kCommandSpeedDown);
+  panel.Press(kCommandSpeedUp);
+  int frames = 0;
+  do {
+    ASSERT_TRUE(Frame());
+  } while (++frames < 5000 && (program->Clicks.Count > 0 || program->Requests.SpeedRequest != 0));
+  EXPECT_EQ(program->Settings.FallInterval, 5) << "1 + 5 - 1";
+  EXPECT_EQ(program->Play.InForce.FallInterval, 5);
 }
 
 TEST_F(Frames, SpeedUpInTheEditorIsDropped) {

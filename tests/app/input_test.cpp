@@ -39,6 +39,33 @@ TEST(SampleKeys, EveryCodeIsCountedAndALongHoldNeverTurnsNegative) {
   EXPECT_EQ(KeyHeldFrames(counters, 256), 0);
 }
 
+TEST(SampleKeys, ATapBetweenTwoSamplesCountsAsHeldOnce) {
+  FakePlatform platform;
+  KeyHoldCounters counters{};
+  platform.Tap(kKeyZ);
+  SampleKeys(platform, counters);
+  EXPECT_EQ(KeyHeldFrames(counters, kKeyZ), 1);
+  SampleKeys(platform, counters);
+  EXPECT_EQ(KeyHeldFrames(counters, kKeyZ), 0) << "the tap is over";
+
+  platform.Hold(kKeyUp);
+  SampleKeys(platform, counters);
+  platform.Tap(kKeyUp);  // released and pressed again between samples: still one hold
+  SampleKeys(platform, counters);
+  EXPECT_EQ(KeyHeldFrames(counters, kKeyUp), 2);
+}
+
+TEST(SampleMouse, AClickBetweenTwoSamplesCountsAsHeldOnce) {
+  FakePlatform platform;
+  MouseSample mouse{};
+  platform.MouseButtonPresses = 1;
+  platform.MouseButtons = 4;
+  SampleMouse(platform, mouse);
+  EXPECT_EQ(mouse.Buttons, 5);
+  SampleMouse(platform, mouse);
+  EXPECT_EQ(mouse.Buttons, 4);
+}
+
 TEST(SampleMouse, PositionOutsideTheWindowIsNotClamped) {
   FakePlatform platform;
   platform.MouseButtons = 5;

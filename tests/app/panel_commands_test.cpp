@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/app/fakes.h"
 
@@ -59,6 +60,7 @@ TEST(RunPanelCommand, DispatchesByCommandAndAppState) {
     program->Editor.EditBrush = 5;
     program->Editor.EditorGrid[4][2] = 0;
     RunPanelCommand(c.Command, *program, platform, panel);
+    FeedPanelRequests(program->Clicks, program->Requests);
     const std::string name =
         "command " + std::to_string(c.Command) + " in state " + std::to_string(static_cast<int>(c.Before));
     EXPECT_EQ(program->State, c.After) << name;
@@ -71,15 +73,38 @@ TEST(RunPanelCommand, DispatchesByCommandAndAppState) {
   }
 }
 
-TEST(RunPanelCommand, ARequestIsAValueNotACount) {
-  FakePlatform platform;
-  FakePanel panel;
-  auto program = std::make_unique<Program>();
-  program->State = AppState::Playing;
-  RunPanelCommand(kCommandSpeedUp, *program, platform, panel);
-  RunPanelCommand(kCommandSpeedDown, *program, platform, panel);
-  RunPanelCommand(kCommandSpeedDown, *program, platform, panel);
-  EXPECT_EQ(program->Requests.SpeedRequest, 2) << "the last press wins";
+TEST(FeedPanelRequests, EveryClickBecomesARequestInTurnAndInOrder) {
+  const int U = kCommandSpeedUp, D = kCommandSpeedDown, H = kCommandHard, E = kCommandEasy,
+            L = kCommandChangeDepth;
+  struct Case {
+    const char* Name;
+    std::vector<int> Clicks;
+    PanelRequests Pending, After;
+    int Left;
+  };
+  const Case cases[] = {
+      {"one click", {U}, {}, {1, 0, 0}, 0},
+      {"a second speed click waits for the first", {U, D, D}, {}, {1, 0, 0}, 2},
+      {"different requests in the rules' order go together", {U, H, L}, {}, {1, 1, 1}, 0},
+      {"a speed click after a switch waits, or it would act first", {L, U}, {}, {0, 0, 1}, 1},
+      {"a speed click after a garbage click waits", {E, D}, {}, {0, 2, 0}, 1},
+      {"a pending speed request lets a garbage click join", {E}, {1, 0, 0}, {1, 2, 0}, 0},
+      {"a pending garbage request holds back a speed click", {U}, {0, 1, 0}, {0, 1, 0}, 1},
+      {"nothing waiting", {}, {2, 0, 0}, {2, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    auto program = std::make_unique<Program>();
+    FakePlatform platform;
+    FakePanel panel;
+    program->State = AppState::Playing;
+    for (int click : c.Clicks) RunPanelCommand(click, *program, platform, panel);
+    PanelRequests requests = c.Pending;
+    FeedPanelRequests(program->Clicks, requests);
+    EXPECT_EQ(requests.SpeedRequest, c.After.SpeedRequest) << c.Name;
+    EXPECT_EQ(requests.GarbageRequest, c.After.GarbageRequest) << c.Name;
+    EXPECT_EQ(requests.LookAheadRequest, c.After.LookAheadRequest) << c.Name;
+    EXPECT_EQ(program->Clicks.Count, c.Left) << c.Name;
+  }
 }
 
 class MapFiles : public ::testing::Test {

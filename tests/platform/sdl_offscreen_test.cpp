@@ -276,6 +276,79 @@ TEST_F(OffscreenTest, RepeatedFrameDoesNotAllocate) {
   EXPECT_EQ(testing::AllocationCount(), before);
 }
 
+// The picture in a larger output: whole-number scale, centred, black around, and the mouse mapped
+// back onto exactly the picture pixels drawn under it.
+TEST(ScaledOutput, PictureIsScaledCentredAndTheMouseMapsBackExactly) {
+  struct Case {
+    int Width, Height, Scale, Left, Top;
+  };
+  for (const Case c : {Case{640, 480, 1, 0, 0}, Case{1280, 960, 2, 0, 0}, Case{1301, 1000, 2, 10, 20},
+                       Case{1000, 700, 1, 180, 110}, Case{2000, 1500, 3, 40, 30}}) {
+    auto platform = CreateOffscreenPlatform(c.Width, c.Height);
+    ASSERT_EQ(platform->Initialise(), 0);
+    ASSERT_EQ(platform->ClearBackBuffer(), 0);
+    platform->DrawBox(200, 100, 203, 102, 0xFFFFFF, true);
+    platform->DrawBox(0, 0, 1, 1, 0xFF0000, true);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.Width) * c.Height);
+    ASSERT_TRUE(platform->ReadPixels(pixels.data()));
+    const std::string name = std::to_string(c.Width) + "x" + std::to_string(c.Height);
+    EXPECT_EQ(pixels[static_cast<std::size_t>(c.Top) * c.Width + c.Left], 0xFF0000u) << name << ": corner";
+    int white = 0;
+    for (int y = 0; y < c.Height; ++y) {
+      for (int x = 0; x < c.Width; ++x) {
+        platform->SetMouseState(0, x, y);
+        int px = 0;
+        int py = 0;
+        platform->ReadMousePosition(&px, &py);
+        const bool inBox = px >= 200 && px < 203 && py >= 100 && py < 102;
+        const bool isWhite = pixels[static_cast<std::size_t>(y) * c.Width + x] == 0xFFFFFFu;
+        white += isWhite ? 1 : 0;
+        if (inBox != isWhite) {
+          ADD_FAILURE() << name << ": output (" << x << ", " << y << ") maps to (" << px << ", " << py << ")";
+          return;
+        }
+      }
+    }
+    EXPECT_EQ(white, 6 * c.Scale * c.Scale) << name;
+    platform->SetMouseState(0, c.Left - 1, c.Top - 1);
+    int px = 0;
+    int py = 0;
+    platform->ReadMousePosition(&px, &py);
+    EXPECT_LT(px, 0) << name << ": the black around is outside the picture";
+    EXPECT_LT(py, 0) << name;
+  }
+}
+
+// Texts are rendered at the scaled size rather than blown up: a scaled text has the full-size
+// font's fine detail, so its pixels are not all in 2 x 2 blocks.
+TEST(ScaledOutput, TextIsRenderedAtTheScaledSize) {
+  auto platform = CreateOffscreenPlatform(1280, 960);
+  ASSERT_EQ(platform->Initialise(), 0);
+  ASSERT_EQ(platform->ClearBackBuffer(), 0);
+  platform->DrawText(50, 60, 0xFFFFFF, "Speed");
+  std::vector<std::uint32_t> pixels(1280 * 960);
+  ASSERT_TRUE(platform->ReadPixels(pixels.data()));
+  int lit = 0;
+  int blocksNotUniform = 0;
+  for (int y = 0; y < 960; y += 2) {
+    for (int x = 0; x < 1280; x += 2) {
+      const std::uint32_t a = pixels[y * 1280 + x];
+      const bool uniform = a == pixels[y * 1280 + x + 1] && a == pixels[(y + 1) * 1280 + x] &&
+                           a == pixels[(y + 1) * 1280 + x + 1];
+      lit += a != kBlack ? 1 : 0;
+      blocksNotUniform += uniform ? 0 : 1;
+      if (a != kBlack) {
+        EXPECT_GE(x, 100);
+        EXPECT_GE(y, 120);
+        EXPECT_LT(x, 240);
+        EXPECT_LT(y, 180);
+      }
+    }
+  }
+  EXPECT_GT(lit, 40);
+  EXPECT_GT(blocksNotUniform, 20);
+}
+
 TEST(OffscreenPlatformTest, QuitFromTheHookSticks) {
   auto platform = CreateOffscreenPlatform();
   EXPECT_NE(platform->Present(), 0) << "not initialised";

@@ -1,0 +1,49 @@
+// The desktop program's command line. The options are plain data, so the program itself (which
+// also builds where there is no command line) can take them without the parser.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "editor/edit_map.h"
+#include "flow/settings.h"
+
+namespace zorvel {
+
+inline constexpr int kExitBadUsage = 2;
+inline constexpr std::int32_t kMaxWindowScale = 8;
+
+// What a run starts with; every field holds what a run without options does.
+struct CommandLineOptions {
+  std::optional<std::uint64_t> Seed;  // none: seeded from the clock
+  std::string MapFile;                // empty: the layout starts empty
+  EditMap Layout{};                   // read from MapFile by the parser
+  std::int32_t FallInterval = kStartSettings.FallInterval;
+  std::int32_t GarbageInterval = kStartSettings.GarbageInterval;
+  std::int32_t LookAhead = kStartSettings.LookAhead;
+  std::int32_t Scale = 1;  // the main window opens at Scale times 640 x 480
+};
+
+// Parses the command line into `options` and reads the --map file, so that a bad option or an
+// unreadable map ends the run before any window opens. Nothing when the program is to run;
+// otherwise the exit code: 0 after --help or --version (written to `out`), kExitBadUsage after one
+// line on `err`.
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& options,
+                                    std::ostream& out, std::ostream& err);
+
+// The settings a run starts with, held to the panel's limits: look-ahead 2 lifts the fall interval
+// to at least 10, as switching to it on the panel does.
+inline GameSettings StartSettingsFor(const CommandLineOptions& options) {
+  GameSettings settings = kStartSettings;
+  settings.FallInterval = options.FallInterval;
+  settings.GarbageInterval = options.GarbageInterval;
+  settings.LookAhead = options.LookAhead;
+  if (settings.LookAhead == 2 && settings.FallInterval < kMinFallIntervalLookAhead2) {
+    settings.FallInterval = kMinFallIntervalLookAhead2;
+  }
+  return settings;
+}
+
+}  // namespace zorvel
