@@ -1,6 +1,7 @@
 #include "app/panel_commands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/app_state.h"
@@ -93,30 +94,72 @@ void FeedPanelRequests(PanelClickQueue& clicks, PanelRequests& requests) {
   }
 }
 
+namespace {
+
+// What a dialog proposes: its own last name, else the folder of the last map used ("" lets the
+// dialog start in the user's home folder).
+std::string ProposedName(const std::string& ownName, const std::string& lastMap) {
+  if (!ownName.empty()) return ownName;
+  const std::size_t slash = lastMap.rfind('/');
+  return slash == std::string::npos ? std::string() : lastMap.substr(0, slash + 1);
+}
+
+void ShowLoadFailure(ControlPanel& panel, Platform& platform, const std::string& text) {
+  panel.ShowMessage(text, kPanelFailureCaption);
+  platform.ResetFramePacing();
+}
+
+// True when reading `path` sets no cell at all, whatever the map held: every cell the file sets
+// shows in one of two maps that differ in every cell.
+bool SetsNoCell(const std::string& path, const EditMap& read) {
+  EditMap other = read;
+  for (auto& column : other.Cells) {
+    for (std::int32_t& cell : column) cell = ~cell;
+  }
+  const EditMap expected = other;
+  std::string error;
+  return ReadMapFile(path, other, error) && std::memcmp(&other, &expected, sizeof other) == 0;
+}
+
+}  // namespace
+
 bool LoadMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names, EditMap& map) {
-  std::string path = names.OpenName;
+  std::string path = ProposedName(names.OpenName, names.LastMap);
   const bool chosen = panel.ShowOpenDialog(path);
   platform.ResetFramePacing();
   if (!chosen) return false;
   names.OpenName = path;
+  names.LastMap = path;
 
   std::string error;
-  // ReadMapFile leaves the map alone when the file cannot be read; nothing to report then.
-  return ReadMapFile(path, map, error);
+  EditMap read = map;
+  if (!ReadMapFile(path, read, error)) {
+    ShowLoadFailure(panel, platform, "The map was not loaded, the layout is unchanged.\n" + error);
+    return false;
+  }
+  if (std::memcmp(&read, &map, sizeof read) == 0 && SetsNoCell(path, read)) {
+    ShowLoadFailure(
+        panel, platform,
+        "The map was not loaded, the layout is unchanged.\n" + path + " holds no cell values (it is empty).");
+    return false;
+  }
+  map = read;
+  return true;
 }
 
 bool SaveMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names, const EditMap& map) {
-  std::string path = names.SaveName;
+  std::string path = ProposedName(names.SaveName, names.LastMap);
   const bool chosen = panel.ShowSaveDialog(path);
   platform.ResetFramePacing();
   if (!chosen) return false;
   names.SaveName = path;
+  names.LastMap = path;
 
   std::string error;
   if (WriteMapFile(path, map, error)) return true;
   std::fputs("file open error!!\n", stdout);
   std::fflush(stdout);
-  panel.ShowMessage("Could not save \"" + path + "\": " + error, "エラー");
+  panel.ShowMessage("Could not save \"" + path + "\": " + error, kPanelFailureCaption);
   platform.ResetFramePacing();
   return false;
 }

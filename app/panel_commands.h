@@ -28,8 +28,10 @@ void RunPanelCommand(int commandId, Program& program, Platform& platform, Contro
 // rules apply after its own is pending: every click takes effect, in the order of the clicks.
 void FeedPanelRequests(PanelClickQueue& clicks, PanelRequests& requests);
 
-// The open dialog, then the chosen file into `map`. A cancelled dialog or a file that cannot be
-// read changes nothing. True when a file was read.
+// The open dialog, then the chosen file into `map`. A cancelled dialog changes nothing; a file that
+// cannot be read, or that sets no cell (an empty file), changes nothing and says so in a message
+// box naming the file and the reason. True when a file was read. The dialog proposes its last
+// name, else the folder of the last map loaded or saved.
 bool LoadMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names, EditMap& map);
 
 // The save dialog, then `map` into the chosen file. A cancelled dialog writes nothing. A file that

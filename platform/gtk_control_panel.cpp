@@ -78,15 +78,15 @@ GtkWidget* NewChooser(GtkWindow* owner, const char* title, GtkFileChooserAction 
   return dialog;
 }
 
-// Shows the name the dialog returned last time; a relative name counts from the working folder,
-// which is also where a dialog without a previous name starts.
+// Shows the name (or the folder) proposed; a relative name counts from the working folder. A
+// dialog with nothing proposed starts in the user's home folder, never among the program's files.
 void ProposeName(GtkFileChooser* chooser, const std::string& path, bool saving) {
-  gchar* cwd = g_get_current_dir();
+  const gchar* home = g_get_home_dir();
   if (path.empty()) {
-    gtk_file_chooser_set_current_folder(chooser, cwd);
-    g_free(cwd);
+    gtk_file_chooser_set_current_folder(chooser, home);
     return;
   }
+  gchar* cwd = g_get_current_dir();
   gchar* absolute = g_canonicalize_filename(path.c_str(), cwd);
   const std::string full(absolute);
   g_free(absolute);
@@ -97,7 +97,7 @@ void ProposeName(GtkFileChooser* chooser, const std::string& path, bool saving) 
   } else {
     const FolderAndName parts = SplitFolderAndName(full);
     const bool folderExists = g_file_test(parts.Folder.c_str(), G_FILE_TEST_IS_DIR);
-    gtk_file_chooser_set_current_folder(chooser, folderExists ? parts.Folder.c_str() : cwd);
+    gtk_file_chooser_set_current_folder(chooser, folderExists ? parts.Folder.c_str() : home);
     if (saving && !parts.Name.empty()) {
       gchar* name = g_filename_to_utf8(parts.Name.c_str(), -1, nullptr, nullptr, nullptr);
       if (name == nullptr) name = g_filename_display_name(parts.Name.c_str());

@@ -2,11 +2,14 @@
 
 #include <fontconfig/fontconfig.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,12 @@ bool OnPlausiblePosition(int x, int y) {
 
 int ClampCoordinate(int value) {
   return std::clamp(value, -kCoordinateLimit, kCoordinateLimit);
+}
+
+std::string AbsoluteName(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
 }
 
 std::uint8_t ClampChannel(int value) {
@@ -151,15 +160,52 @@ int SdlDrawing::Clear() {
   return SDL_RenderClear(renderer_) == 0 ? 0 : -1;
 }
 
+void SdlDrawing::SetImageFolders(std::vector<std::string> folders) {
+  imageFolders_ = std::move(folders);
+}
+
 ImageHandle SdlDrawing::LoadImage(const char* path) {
   if (renderer_ == nullptr || path == nullptr) return kImageLoadFailed;
+  std::vector<std::string> candidates;
+  if (path[0] == '/' || imageFolders_.empty()) {
+    candidates.emplace_back(path);
+  } else {
+    for (const std::string& folder : imageFolders_) {
+      std::string candidate = folder.empty() ? path : folder + "/" + path;
+      if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
+        candidates.push_back(std::move(candidate));
+      }
+    }
+  }
+  std::string looked;
+  for (const std::string& candidate : candidates) {
+    std::string why;
+    const ImageHandle image = LoadImageFile(candidate.c_str(), &why);
+    if (image != kImageLoadFailed) return image;
+    if (!looked.empty()) looked += ", ";
+    looked += AbsoluteName(candidate) + " (" + why + ")";
+  }
+  // The game runs on without the picture; say where it was looked for.
+  std::fprintf(stderr, "zorvel: image %s not loaded: %s\n", path, looked.c_str());
+  return kImageLoadFailed;
+}
+
+ImageHandle SdlDrawing::LoadImageFile(const char* path, std::string* why) {
   const auto freeSlot = std::find_if(images_.begin(), images_.end(),
                                      [](const Image& image) { return image.Texture == nullptr; });
-  if (freeSlot == images_.end()) return kImageLoadFailed;
+  if (freeSlot == images_.end()) {
+    *why = "too many images";
+    return kImageLoadFailed;
+  }
+  if (access(path, F_OK) != 0) {
+    *why = std::strerror(errno);
+    return kImageLoadFailed;
+  }
 
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&png, path) == 0) {
+    *why = png.message;
     png_image_free(&png);
     return kImageLoadFailed;
   }
@@ -171,6 +217,7 @@ ImageHandle SdlDrawing::LoadImage(const char* path) {
       static_cast<png_uint_32>(info.max_texture_height > 0 ? info.max_texture_height : kMaxImageSide);
   if (png.width == 0 || png.height == 0 || png.width > std::min<png_uint_32>(maxWidth, kMaxImageSide) ||
       png.height > std::min<png_uint_32>(maxHeight, kMaxImageSide)) {
+    *why = "image too large";
     png_image_free(&png);
     return kImageLoadFailed;
   }
@@ -179,6 +226,7 @@ ImageHandle SdlDrawing::LoadImage(const char* path) {
   const int height = static_cast<int>(png.height);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) {
+    *why = png.message;
     png_image_free(&png);
     return kImageLoadFailed;
   }
@@ -186,9 +234,9 @@ ImageHandle SdlDrawing::LoadImage(const char* path) {
 
   SDL_Texture* texture =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
-  if (texture == nullptr) return kImageLoadFailed;
-  if (SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) != 0) {
-    SDL_DestroyTexture(texture);
+  if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) != 0) {
+    *why = SDL_GetError();
+    if (texture != nullptr) SDL_DestroyTexture(texture);
     return kImageLoadFailed;
   }
   *freeSlot = Image{texture, width, height};

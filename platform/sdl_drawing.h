@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/canvas.h"
 
@@ -42,6 +43,10 @@ class SdlDrawing {
   void OutputToPicture(int x, int y, int* pictureX, int* pictureY) const;
 
   int Clear();
+  // A relative path is looked for under each folder in turn ("" the working folder); without
+  // folders, as given. A path found nowhere gives kImageLoadFailed and one line on stderr naming
+  // every place looked at and why it failed there.
+  void SetImageFolders(std::vector<std::string> folders);
   ImageHandle LoadImage(const char* path);
   static Color ColorFromRgb(int red, int green, int blue);
   void DrawBox(int left, int top, int right, int bottom, Color color, bool filled);
@@ -66,6 +71,7 @@ class SdlDrawing {
     std::uint64_t LastUse = 0;
   };
 
+  ImageHandle LoadImageFile(const char* path, std::string* why);
   const Image* FindImage(ImageHandle image) const;
   void CopyImage(const Image& image, const SDL_Rect& source, const SDL_Rect& target, bool transparent);
   SDL_Texture* RenderText(const char* text, Color color, int* width, int* height);
@@ -77,6 +83,7 @@ class SdlDrawing {
 
   SDL_Renderer* renderer_ = nullptr;
   TTF_Font* font_ = nullptr;
+  std::vector<std::string> imageFolders_;
   std::string fontFile_;
   int fontFace_ = 0;
   int fontPixelSize_ = 0;

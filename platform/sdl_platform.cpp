@@ -5,17 +5,38 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/key_codes.h"
 #include "platform/sdl_drawing.h"
 #include "platform/sdl_frame_pacer.h"
 #include "platform/sdl_x11_pointer.h"
+#include "tools/images/art.h"
 
 namespace zorvel {
 namespace {
 
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
+constexpr int kWindowIconSize = 64;
+
+#ifndef ZORVEL_DATA_FROM_BIN
+#define ZORVEL_DATA_FROM_BIN "../share/zorvel"
+#endif
+
+// Where "png/..." is looked for: the working folder, then beside the executable, then the data
+// folder of an installed program, found from the executable's folder.
+std::vector<std::string> ImageFolders() {
+  std::vector<std::string> folders{""};
+  char* base = SDL_GetBasePath();  // with a trailing '/'
+  if (base != nullptr) {
+    const std::string executableFolder(base);
+    SDL_free(base);
+    folders.push_back(executableFolder.substr(0, executableFolder.size() - 1));
+    folders.push_back(executableFolder + ZORVEL_DATA_FROM_BIN);
+  }
+  return folders;
+}
 
 class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
  public:
@@ -63,6 +84,7 @@ class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
   void HandleEvent(const SDL_Event& event);
   bool RunHook();
   void UpdateRefreshRate();
+  void SetIcon();
   int FittingScale() const;
   bool HasFocus() const {
     return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -110,6 +132,7 @@ int SdlWindowPlatform::Initialise() {
     ShutDown();
     return -1;
   }
+  SetIcon();
   // No vsync flag: the pacer sets the frame rate, and a renderer that also waited would halve it
   // now and then. Without GLX no accelerated renderer exists.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -120,6 +143,7 @@ int SdlWindowPlatform::Initialise() {
     return -1;
   }
   drawing_.Open(renderer_);
+  drawing_.SetImageFolders(ImageFolders());
   pointer_.Attach(window_);
   UpdateRefreshRate();
   pacer_.Reset();
@@ -148,6 +172,17 @@ int SdlWindowPlatform::FittingScale() const {
   int scale = scale_;
   while (scale > 1 && (kClientWidth * scale > area.w || kClientHeight * scale > area.h)) --scale;
   return scale;
+}
+
+// The desktop entry's icon, drawn here rather than read, so the window has it wherever it runs.
+void SdlWindowPlatform::SetIcon() {
+  const images::Picture icon = images::MakeIcon(kWindowIconSize);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<images::Rgba*>(icon.Pixels.data()), icon.Width,
+                                         icon.Height, 32, icon.Width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
 }
 
 void SdlWindowPlatform::UpdateRefreshRate() {

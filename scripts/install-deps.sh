@@ -8,6 +8,8 @@ packages=(
   build-essential cmake pkg-config git clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  # the Debian package and its checks
+  dpkg-dev desktop-file-utils
   # the desktop program
   libsdl2-dev libsdl2-ttf-dev libgtk-3-dev libpng-dev libfontconfig-dev libx11-dev
   fonts-dejavu-core fonts-ipafont-gothic

@@ -13,6 +13,9 @@
 #include "flow/settings.h"
 #include "render/images.h"
 #include "render/play_screen.h"
+#ifdef ZORVEL_PNG_DIR
+#include "platform/sdl_platform.h"
+#endif
 
 namespace zorvel {
 namespace {
@@ -125,6 +128,30 @@ void BM_DrawPlayScreen(benchmark::State& state) {
   for (auto _ : state) DrawPlayScreen(run.Canvas, run.Play, run.Images);
 }
 BENCHMARK(BM_DrawPlayScreen);
+
+#ifdef ZORVEL_PNG_DIR
+// A whole frame of pixels: clear, the play screen of a busy board with the real images, present,
+// through SDL's software renderer at 1x and 2x (the window's renderer is usually faster).
+void BM_DrawPlayScreenPixels(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  auto platform = CreateOffscreenPlatform(640 * scale, 480 * scale);
+  if (platform->Initialise() != 0) {
+    state.SkipWithError("no software renderer");
+    return;
+  }
+  ImageHandles images{};
+  images.PlayWallImage = platform->LoadImage(ZORVEL_PNG_DIR "/wall.png");
+  images.PlayBlockImage = platform->LoadImage(ZORVEL_PNG_DIR "/block.png");
+  Run run(1, 1);
+  for (int i = 0; i < 400; ++i) run.Frame();
+  for (auto _ : state) {
+    platform->ClearBackBuffer();
+    DrawPlayScreen(*platform, run.Play, images);
+    platform->Present();
+  }
+}
+BENCHMARK(BM_DrawPlayScreenPixels)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 }  // namespace zorvel

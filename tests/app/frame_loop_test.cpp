@@ -48,6 +48,27 @@ TEST(StartUp, RunsItsStepsInOrder) {
   EXPECT_NE(program->Images.PlayWallImage, program->Images.EditWallImage);
 }
 
+TEST(StartUp, TakesTheCommandLinesSettingsAndLayout) {
+  FakePlatform platform;
+  FakePanel panel;
+  CommandLineOptions options;
+  options.FallInterval = 4;
+  options.GarbageInterval = 20;
+  options.LookAhead = 2;
+  options.MapFile = "maps/start.zvl";
+  options.Layout.Cells[3][4] = 7;
+  auto program = std::make_unique<Program>();
+  ASSERT_EQ(StartProgram(*program, platform, panel, 1, options), StartUpResult::Running);
+  EXPECT_EQ(program->Settings.FallInterval, 10) << "look-ahead 2 plays at 10 or slower";
+  EXPECT_EQ(program->Settings.GarbageInterval, 20);
+  EXPECT_EQ(program->Settings.LookAhead, 2);
+  EXPECT_EQ(program->Map.Cells[3][4], 7);
+  ASSERT_TRUE(RunFrame(*program, platform, panel));
+  EXPECT_EQ(program->Play.Field.Cells[3][4], 7) << "the first title frame shows the layout";
+  EXPECT_EQ(program->DialogNames.LastMap.front(), '/') << "kept whole, whatever the working folder later";
+  EXPECT_NE(program->DialogNames.LastMap.find("maps/start.zvl"), std::string::npos);
+}
+
 TEST(RunProgram, PanelThatCannotBeCreatedEndsWithAMessageBeforeThePlatformStarts) {
   FakePlatform platform;
   FakePanel panel;

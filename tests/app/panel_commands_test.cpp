@@ -153,20 +153,74 @@ TEST_F(MapFiles, LoadReadsTheChosenFileAndProposesItsNameNextTime) {
   EXPECT_EQ(platform.ResetPacingCount, 2);
 }
 
-TEST_F(MapFiles, LoadThatReadsNothingChangesNothing) {
+TEST_F(MapFiles, ACancelledLoadChangesNothingSilently) {
   const std::string path = (dir / "a.zvl").string();
   Write(path, "5,5,5,5,5,5,5,5,5,0\n");
   names.OpenName = path;
   map.Cells[2][2] = 3;
   const EditMap before = map;
-
-  panel.OpenResult = false;  // cancelled: the last file is not read again
-  EXPECT_FALSE(LoadMapFile(panel, platform, names, map));
-  panel.OpenResult = true;  // chosen, then gone before it could be read
-  panel.OpenChoice = (dir / "gone.zvl").string();
+  panel.OpenResult = false;  // the last file is not read again
   EXPECT_FALSE(LoadMapFile(panel, platform, names, map));
   EXPECT_EQ(std::memcmp(&map, &before, sizeof map), 0);
   EXPECT_TRUE(panel.Messages.empty());
+}
+
+TEST_F(MapFiles, AMapThatCannotBeReadOrSetsNothingIsReportedAndChangesNothing) {
+  fs::create_directories(dir / "folder.zvl");
+  Write(dir / "empty.zvl", "");
+  struct Case {
+    const char* Name;
+    const char* Reason;  // a part of the message
+  };
+  const Case cases[] = {
+      {"gone.zvl", "No such file"},
+      {"folder.zvl", "directory"},
+      {"empty.zvl", "empty"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.Name).string();
+    map.Cells[2][2] = 3;
+    const EditMap before = map;
+    panel.Messages.clear();
+    panel.OpenResult = true;
+    panel.OpenChoice = path;
+    EXPECT_FALSE(LoadMapFile(panel, platform, names, map)) << c.Name;
+    EXPECT_EQ(std::memcmp(&map, &before, sizeof map), 0) << c.Name;
+    ASSERT_EQ(panel.Messages.size(), 1u) << c.Name;
+    const std::string& text = panel.Messages[0].first;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(c.Reason), std::string::npos) << text;
+  }
+
+  // A file that sets cells to the values they hold already is a load like any other.
+  Write(dir / "same.zvl", "0,0,0,0,0,0,0,0,0,0\n");
+  panel.Messages.clear();
+  panel.OpenChoice = (dir / "same.zvl").string();
+  EXPECT_TRUE(LoadMapFile(panel, platform, names, map));
+  EXPECT_TRUE(panel.Messages.empty());
+}
+
+TEST_F(MapFiles, DialogsStartInTheFolderOfTheLastMapUsed) {
+  panel.OpenResult = panel.SaveResult = false;
+  LoadMapFile(panel, platform, names, map);
+  SaveMapFile(panel, platform, names, map);
+  EXPECT_EQ(panel.OpenProposed, "") << "nothing used yet: the dialog's own start (home)";
+  EXPECT_EQ(panel.SaveProposed, "");
+
+  const std::string loaded = (dir / "a.zvl").string();
+  Write(loaded, "1\n");
+  panel.OpenResult = true;
+  panel.OpenChoice = loaded;
+  EXPECT_TRUE(LoadMapFile(panel, platform, names, map));
+  SaveMapFile(panel, platform, names, map);
+  EXPECT_EQ(panel.SaveProposed, dir.string() + "/") << "the save dialog opens where the map came from";
+
+  fs::create_directories(dir / "sub");
+  panel.SaveResult = true;
+  panel.SaveChoice = (dir / "sub" / "b.zvl").string();
+  EXPECT_TRUE(SaveMapFile(panel, platform, names, map));
+  LoadMapFile(panel, platform, names, map);
+  EXPECT_EQ(panel.OpenProposed, loaded) << "a dialog proposes its own last name first";
 }
 
 TEST_F(MapFiles, SaveWritesFifteenLinesAndProposesTheNameNextTime) {

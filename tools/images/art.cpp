@@ -274,6 +274,34 @@ Picture MakeToolImage() {
   return tools;
 }
 
+Picture MakeIcon(int size) {
+  Picture icon(size, size);
+  // A well in the play screen's colours with a few bevelled blocks: a T falling onto a stack.
+  const int kinds[4][4] = {{0, 4, 0, 0}, {4, 4, 4, 0}, {0, 0, 6, 7}, {2, 2, 6, 7}};
+  const int margin = std::max(1, size / 10);
+  const int cell = (size - 2 * margin) / 4;
+  const int offset = (size - 4 * cell) / 2;
+  const int bevel = std::max(1, cell / 7);
+  const double radius = size / 6.0;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const Rgba back = Supersample(x, y, [&](double fx, double fy) {
+        const double dx = std::max({radius - fx, fx - (size - radius), 0.0});
+        const double dy = std::max({radius - fy, fy - (size - radius), 0.0});
+        if (std::hypot(dx, dy) > radius) return kClear;
+        return Opaque(Mix(Rgb{30, 40, 66}, Rgb{12, 16, 28}, fy / size));
+      });
+      const int column = (x - offset) / cell, row = (y - offset) / cell;
+      const bool inGrid = x >= offset && y >= offset && column < 4 && row < 4;
+      const int kind = inGrid ? kinds[row][column] : 0;
+      icon.At(x, y) = kind == 0 ? back
+                                : Opaque(BevelPixel(kTileColours[kind - 1], x - offset - column * cell,
+                                                    y - offset - row * cell, cell, cell, bevel));
+    }
+  }
+  return icon;
+}
+
 Picture MakePlayPreview(const Picture& sheet, const Picture& wall) {
   Picture screen(640, 480);
   for (Rgba& p : screen.Pixels) p = {0, 0, 0, 255};

@@ -44,6 +44,10 @@ inline constexpr NamedPicture kPictures[] = {
     {"e.png", MakeToolImage},
 };
 
+// The program's icon, `size` pixels square: the desktop's icons and the main window's.
+Picture MakeIcon(int size);
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
 // A mock play screen from the sheet and the wall, for looking at the pictures together.
 Picture MakePlayPreview(const Picture& sheet, const Picture& wall);
 
