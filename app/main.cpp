@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "platform/gtk_control_panel.h"
 #include "platform/sdl_platform.h"
+#include "tools/images/art.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ void PrintDisplayHint(const char* program) {
                program, program);
 }
 
+// The window's icon is the desktop entry's, drawn by the same code.
+zorvel::SdlWindowOptions WindowOptions(int scale) {
+  constexpr int kIconSize = 64;
+  const zorvel::images::Picture icon = zorvel::images::MakeIcon(kIconSize);
+  zorvel::SdlWindowOptions options;
+  options.Scale = scale;
+  options.IconSize = kIconSize;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(icon.Pixels.data());
+  options.Icon.assign(bytes, bytes + icon.Pixels.size() * sizeof(zorvel::images::Rgba));
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,8 +55,8 @@ int main(int argc, char** argv) {
     PrintDisplayHint(program);
     return 1;
   }
-  auto panel = zorvel::CreateGtkControlPanel();
-  auto platform = zorvel::CreateSdlPlatform(options->Scale);
+  auto panel = zorvel::CreateGtkControlPanel(options->Scale);
+  auto platform = zorvel::CreateSdlPlatform(WindowOptions(options->Scale));
   const int exitCode = zorvel::RunProgram(*platform, *panel, *options);
   if (exitCode == 1) PrintDisplayHint(program);
   return exitCode;

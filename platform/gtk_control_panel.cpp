@@ -176,17 +176,17 @@ void AddPanelStyle(GtkWidget* widget, GtkCssProvider* css) {
   gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// To the right of a 640 x 480 main window centred on the first monitor, top edges level; pushed
-// back inside the monitor on small screens.
-void PlaceBesideMainWindow(GtkWindow* window) {
+// To the right of the main window (`mainScale` times 640 x 480) centred on the first monitor, top
+// edges level; pushed back inside the monitor on small screens.
+void PlaceBesideMainWindow(GtkWindow* window, int mainScale) {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
   if (monitor == nullptr) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  int x = area.x + (area.width + kMainWidth) / 2 + kGap;
-  int y = area.y + std::max(0, (area.height - kMainHeight) / 2);
+  int x = area.x + (area.width + kMainWidth * mainScale) / 2 + kGap;
+  int y = area.y + std::max(0, (area.height - kMainHeight * mainScale) / 2);
   x = std::max(area.x, std::min(x, area.x + area.width - kPanelWidth));
   y = std::max(area.y, std::min(y, area.y + area.height - kPanelHeight));
   gtk_window_move(window, x, y);
@@ -203,8 +203,8 @@ bool InitialiseGtk() {
   return gtkReady;
 }
 
-std::unique_ptr<ControlPanel> CreateGtkControlPanel() {
-  return std::make_unique<GtkControlPanel>();
+std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale) {
+  return std::make_unique<GtkControlPanel>(mainScale);
 }
 
 GtkControlPanel::~GtkControlPanel() {
@@ -232,7 +232,7 @@ bool GtkControlPanel::Create(std::function<void(int commandId)> onCommand) {
   gtk_window_set_resizable(gtkWindow, TRUE);
   // Clicks must not pull keyboard focus away from the game's window.
   gtk_window_set_accept_focus(gtkWindow, FALSE);
-  PlaceBesideMainWindow(gtkWindow);
+  PlaceBesideMainWindow(gtkWindow, mainScale_);
 
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kPanelCss, -1, nullptr);

@@ -17,7 +17,8 @@ struct _GtkWidget;
 
 namespace zorvel {
 
-std::unique_ptr<ControlPanel> CreateGtkControlPanel();
+// Placed beside a main window of `mainScale` times 640 x 480.
+std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale = 1);
 
 // Initialises GTK on its X11 backend once per process; false when there is no display.
 bool InitialiseGtk();
@@ -31,7 +32,7 @@ struct GtkButtonLayout {
 
 class GtkControlPanel final : public ControlPanel {
  public:
-  GtkControlPanel() = default;
+  explicit GtkControlPanel(int mainScale = 1) : mainScale_(mainScale) {}
   GtkControlPanel(const GtkControlPanel&) = delete;
   GtkControlPanel& operator=(const GtkControlPanel&) = delete;
   ~GtkControlPanel() override;
@@ -65,6 +66,7 @@ class GtkControlPanel final : public ControlPanel {
   void OnDrawn() { drawn_ = true; }
 
  private:
+  int mainScale_ = 1;
   _GtkWidget* window_ = nullptr;
   std::array<_GtkWidget*, 9> buttons_{};
   std::array<ButtonSlot, 9> slots_{};

@@ -11,14 +11,12 @@
 #include "platform/sdl_drawing.h"
 #include "platform/sdl_frame_pacer.h"
 #include "platform/sdl_x11_pointer.h"
-#include "tools/images/art.h"
 
 namespace zorvel {
 namespace {
 
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
-constexpr int kWindowIconSize = 64;
 
 #ifndef ZORVEL_DATA_FROM_BIN
 #define ZORVEL_DATA_FROM_BIN "../share/zorvel"
@@ -40,7 +38,10 @@ std::vector<std::string> ImageFolders() {
 
 class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
  public:
-  explicit SdlWindowPlatform(int scale) : scale_(scale < 1 ? 1 : scale) {}
+  explicit SdlWindowPlatform(SdlWindowOptions options)
+      : scale_(options.Scale < 1 ? 1 : options.Scale),
+        iconSize_(options.IconSize),
+        icon_(std::move(options.Icon)) {}
   SdlWindowPlatform(const SdlWindowPlatform&) = delete;
   SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
   ~SdlWindowPlatform() override { ShutDown(); }
@@ -91,6 +92,8 @@ class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
   }
 
   int scale_;
+  int iconSize_;
+  std::vector<std::uint8_t> icon_;
   std::uint8_t keyPresses_[256] = {};
   int mousePresses_ = 0;
   std::string title_ = "AI zorvel";
@@ -174,12 +177,10 @@ int SdlWindowPlatform::FittingScale() const {
   return scale;
 }
 
-// The desktop entry's icon, drawn here rather than read, so the window has it wherever it runs.
 void SdlWindowPlatform::SetIcon() {
-  const images::Picture icon = images::MakeIcon(kWindowIconSize);
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<images::Rgba*>(icon.Pixels.data()), icon.Width,
-                                         icon.Height, 32, icon.Width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (iconSize_ <= 0 || icon_.size() != static_cast<std::size_t>(iconSize_) * iconSize_ * 4) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon_.data(), iconSize_, iconSize_, 32,
+                                                            iconSize_ * 4, SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window_, surface);
   SDL_FreeSurface(surface);
@@ -278,8 +279,8 @@ void SdlWindowPlatform::ReadMousePosition(int* x, int* y) {
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateSdlPlatform(int scale) {
-  return std::make_unique<SdlWindowPlatform>(scale);
+std::unique_ptr<Platform> CreateSdlPlatform(SdlWindowOptions options) {
+  return std::make_unique<SdlWindowPlatform>(std::move(options));
 }
 
 }  // namespace zorvel

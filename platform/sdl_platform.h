@@ -4,14 +4,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace zorvel {
 
-// The main window "AI zorvel" (until SetMainWindowTitle), on X11. It opens at `scale` times
-// 640 x 480 client pixels and can be resized; the picture keeps its 640 x 480 layout, scaled to fit.
-std::unique_ptr<Platform> CreateSdlPlatform(int scale = 1);
+struct SdlWindowOptions {
+  int Scale = 1;                   // the window opens at Scale times 640 x 480 client pixels
+  int IconSize = 0;                // the window's icon, IconSize pixels square; 0 for none
+  std::vector<std::uint8_t> Icon;  // RGBA, row by row
+};
+
+// The main window "AI zorvel" (until SetMainWindowTitle), on X11. It can be resized; the picture
+// keeps its 640 x 480 layout, scaled to fit.
+std::unique_ptr<Platform> CreateSdlPlatform(SdlWindowOptions options = {});
 
 // Draws with SDL's software renderer into a picture in memory; needs no X server. The output is
 // 640 x 480 unless another size is asked for, with the picture fitted into it as in the window.

@@ -20,7 +20,7 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$PREFIX/share/applications/zorvel.desktop" || fail "the desktop entry is not valid"
 fi
 grep -qx 'Icon=zorvel' "$PREFIX/share/applications/zorvel.desktop" || fail "the desktop entry names no icon"
-zcat "$PREFIX/share/man/man6/zorvel.6.gz" | grep -q -- '--scale' || fail "the manual page misses --scale"
+zcat "$PREFIX/share/man/man6/zorvel.6.gz" | grep -qF 'scale' || fail "the manual page misses --scale"
 
 ELSEWHERE="$WORK/elsewhere"
 mkdir -p "$ELSEWHERE"

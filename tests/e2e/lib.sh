@@ -41,9 +41,10 @@ wait_for() {
 }
 
 # Xvfb picks a free display number itself and writes it to fd 3, so parallel tests never collide.
+# start_xvfb [SCREEN]: the screen's size and depth, 1280x1024x24 unless given.
 start_xvfb() {
   local fifo="$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.err" &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.err" &
   XVFB_PID=$!
   wait_for 10 test -s "$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.err")"
   export DISPLAY=":$(head -n 1 "$fifo")"

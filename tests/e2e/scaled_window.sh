@@ -2,7 +2,7 @@
 # The main window at --scale 2 and then resized to a size that is no whole multiple: the picture
 # is scaled and centred, and a single quick click in the editor paints the cell drawn under it.
 source "$(dirname "$0")/lib.sh"
-start_xvfb
+start_xvfb 1920x1200x24 # room for the 2x window and the panel beside it
 (cd "$ZORVEL_DIR" && exec ./zorvel --scale 2) >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
 ZORVEL_PID=$!
 wait_for 20 find_main || fail "the main window did not appear"
