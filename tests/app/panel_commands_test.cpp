@@ -174,7 +174,7 @@ TEST_F(MapFiles, AMapThatCannotBeReadOrSetsNothingIsReportedAndChangesNothing) {
   };
   const Case cases[] = {
       {"gone.zvl", "No such file"},
-      {"folder.zvl", "directory"},
+      {"folder.zvl", "folder"},
       {"empty.zvl", "empty"},
   };
   for (const Case& c : cases) {
