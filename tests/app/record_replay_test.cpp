@@ -58,10 +58,9 @@ std::vector<std::string> SimulatorTrace(std::uint64_t seed, std::int32_t games, 
   config.MaxPieces = maxPieces;
   const std::string path = TempPath("sim.jsonl");
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  std::vector<GameResult> results;
   sim::PlayProgress progress;
   std::string error;
-  EXPECT_TRUE(sim::PlayGames(config, file, results, progress, error)) << error;
+  EXPECT_TRUE(sim::PlayGames(config, file, [](const GameResult&) {}, progress, error)) << error;
   std::fclose(file);
   return ReadLines(path);
 }

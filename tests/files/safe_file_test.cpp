@@ -2,18 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_size_limit.h"
 
 namespace zorvel {
 namespace {
@@ -46,25 +47,7 @@ class SafeFile : public ::testing::Test {
   fs::path dir_;
 };
 
-// Lets files grow to `bytes` at most while it lives; a write past that fails with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved_;
-    tiny.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &tiny);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*handler_)(int);
-};
+using testing::FileSizeLimit;
 
 TEST_F(SafeFile, CommitReplacesWholeAndDiscardKeepsTheOld) {
   Put("out", "old");

@@ -2,13 +2,11 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_size_limit.h"
 
 namespace zorvel {
 namespace {
@@ -260,15 +260,11 @@ TEST_F(MapFileIo, FailedSaveKeepsTheOldFile) {
   std::string error;
 
   // A real write failure: files may not grow past 8 bytes while we save.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  const bool ok = WriteMapFile(path.string(), map, error);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  bool ok;
+  {
+    testing::FileSizeLimit limit(8);
+    ok = WriteMapFile(path.string(), map, error);
+  }
 
   EXPECT_FALSE(ok);
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
@@ -422,18 +418,15 @@ TEST_F(MapSave, FullDiskKeepsTheOldFile) {
   Put(dir_ / "plain.zvl", old);
   Put(dir_ / "linked.zvl", old);
   fs::create_hard_link(dir_ / "linked.zvl", dir_ / "other.zvl");
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
   std::string plainError;
   std::string linkedError;
-  const bool plain = WriteMapFile((dir_ / "plain.zvl").string(), Map(), plainError);
-  const bool linked = WriteMapFile((dir_ / "linked.zvl").string(), Map(), linkedError);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  bool plain;
+  bool linked;
+  {
+    testing::FileSizeLimit limit(100);
+    plain = WriteMapFile((dir_ / "plain.zvl").string(), Map(), plainError);
+    linked = WriteMapFile((dir_ / "linked.zvl").string(), Map(), linkedError);
+  }
 
   EXPECT_FALSE(plain);
   EXPECT_FALSE(linked);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "field/playfield.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/file_size_limit.h"
 #include "tools/sim/sim_cli.h"
 #include "tools/sim/sim_play.h"
 
@@ -235,10 +237,24 @@ TEST_F(SimFiles, EvalShowsCollidingPlacementsAndRestsOnTheBoard) {
   EXPECT_NE(text.Out.find(" 1 |####i#####|"), std::string::npos) << text.Out;
 }
 
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(SimFiles, BadInputIsOneLineExitTwoAndWritesNothing) {
   Put("board.txt", "");
+  Put("map.zvl", "8,8,8,8,8,8,8,8,0,0\n");
+  fs::create_hard_link(dir_ / "map.zvl", dir_ / "hard.zvl");
+  fs::create_symlink("map.zvl", dir_ / "soft.zvl");
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   const std::string trace = Path("trace.jsonl");
   const std::string board = Path("board.txt");
+  const std::string map = Path("map.zvl");
+  const std::string pipe = Path("pipe");
+  const std::vector<std::string> before = Names(dir_);
   const std::vector<std::vector<std::string>> cases{
       {},
       {"fly"},
@@ -250,26 +266,123 @@ TEST_F(SimFiles, BadInputIsOneLineExitTwoAndWritesNothing) {
       {"play", "--games", "0", "--trace", trace},
       {"play", "--games", "x", "--trace", trace},
       {"play", "--max-pieces", "-1", "--trace", trace},
+      {"play", "--seed", "-1", "--trace", trace},
+      {"play", "--seed", "18446744073709551616", "--trace", trace},
+      {"play", "--seed", "99999999999999999999", "--trace", trace},
+      {"play", "--seed", "+1", "--trace", trace},
+      {"play", "--seed", " 1", "--trace", trace},
+      {"play", "--seed", "1e3", "--trace", trace},
+      {"play", "--seed", "0x10", "--trace", trace},
+      {"play", "--seed", "", "--trace", trace},
+      {"play", "--games", "", "--trace", trace},
+      {"play", "--threads", "", "--trace", trace},
+      {"play", "--max-pieces", "", "--trace", trace},
+      {"play", "--map", "", "--trace", trace},
+      {"play", "--trace", ""},
       {"play", "--map", Path("missing.zvl"), "--trace", trace},
       {"play", "--map", dir_.string(), "--trace", trace},
+      {"play", "--map", pipe, "--trace", trace},
+      {"play", "--map", "/dev/null", "--trace", trace},
+      {"play", "--map", map, "--trace", map},
+      {"play", "--map", map, "--trace", Path("hard.zvl")},
+      {"play", "--map", map, "--trace", Path("soft.zvl")},
+      {"play", "--map", Path("soft.zvl"), "--trace", map},
+      {"play", "--trace", dir_.string()},
+      {"play", "--trace", pipe},
+      {"play", "--trace", Path("no-folder/trace.jsonl")},
       {"eval", "--board", board, "--piece", "X", "--next", "I"},
       {"eval", "--board", board, "--piece", "TT", "--next", "I"},
       {"eval", "--board", board, "--piece", "T", "--next", "I,Q"},
       {"eval", "--board", board, "--piece", "T", "--next", ""},
       {"eval", "--board", board, "--piece", "T", "--next", "I", "--lookahead", "2"},
       {"eval", "--board", Path("missing.txt"), "--piece", "T", "--next", "I"},
+      {"eval", "--board", pipe, "--piece", "T", "--next", "I"},
+      {"eval", "--board", "", "--piece", "T", "--next", "I"},
       {"eval", "--piece", "T", "--next", "I"},
   };
   for (const auto& args : cases) {
     std::string shown;
-    for (const std::string& a : args) shown += a + " ";
+    for (const std::string& a : args) shown += "'" + a + "' ";
     const SimRun run = Sim(args);
     EXPECT_EQ(run.Code, 2) << shown;
     EXPECT_TRUE(run.Out.empty()) << shown;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << shown << ": " << run.Err;
     EXPECT_EQ(run.Err.rfind("zorvel-sim: ", 0), 0u) << run.Err;
-    EXPECT_FALSE(fs::exists(trace)) << shown;
+    EXPECT_EQ(Names(dir_), before) << shown;
   }
+  EXPECT_EQ(Slurp(map), "8,8,8,8,8,8,8,8,0,0\n");
+}
+
+TEST_F(SimFiles, RefusalsNameTheFileAndWhy) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  Put("map.zvl", "1\n");
+  const std::string pipe = Path("pipe");
+  EXPECT_EQ(Sim({"play", "--map", pipe}).Err,
+            "zorvel-sim: cannot read " + pipe + ": a named pipe, not a regular file\n");
+  EXPECT_EQ(Sim({"eval", "--board", pipe, "--piece", "T", "--next", "I"}).Err,
+            "zorvel-sim: cannot read " + pipe + ": a named pipe, not a regular file\n");
+  EXPECT_EQ(Sim({"play", "--map", Path("map.zvl"), "--trace", Path("map.zvl")}).Err,
+            "zorvel-sim: cannot write " + Path("map.zvl") + ": it is one of the input files\n");
+  EXPECT_EQ(Sim({"play", "--seed", "-1"}).Err,
+            "zorvel-sim: --seed must be a decimal number from 0 to 18446744073709551615, not \"-1\"\n");
+  EXPECT_EQ(Sim({"play", "--threads", ""}).Err, "zorvel-sim: --threads: must not be empty\n");
+}
+
+TEST_F(SimFiles, SeedTakesTheWholeUnsignedRange) {
+  for (const char* seed : {"0", "18446744073709551615", "007"}) {
+    const SimRun run = Sim({"play", "--seed", seed, "--games", "1", "--max-pieces", "5"});
+    EXPECT_EQ(run.Code, 0) << seed << ": " << run.Err;
+  }
+  const SimRun json = Sim({"play", "--seed", "18446744073709551615", "--max-pieces", "5", "--json"});
+  EXPECT_EQ(Json::parse(json.Out)["seed"], 18446744073709551615ull);
+}
+
+// A trace that cannot be written whole leaves the old one byte for byte and nothing beside it,
+// whether written straight or through the per-game buffers of several threads.
+TEST_F(Trace, FailedWriteKeepsTheOldTrace) {
+  const std::string old = "{\"game\":1,\"end\":\"topout\",\"pieces\":3,\"clears\":[0,0,0,0]}\n";
+  Put("t.jsonl", old);
+  for (const char* threads : {"1", "3"}) {
+    SimRun run;
+    {
+      zorvel::testing::FileSizeLimit limit(64 * 1024);
+      run = Sim(
+          {"play", "--games", "6", "--max-pieces", "200", "--threads", threads, "--trace", Path("t.jsonl")});
+    }
+    EXPECT_EQ(run.Code, 1) << threads;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find("File too large"), std::string::npos) << run.Err;
+    EXPECT_EQ(Slurp(Path("t.jsonl")), old);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"t.jsonl"});
+  }
+}
+
+// Results come in game order as games finish, and what waits for its turn is bounded: ten times
+// the games cost not one allocation more.
+TEST(PlayGames, ResultsStreamInOrderWithBoundedMemory) {
+  PlayConfig config;
+  config.MaxPieces = 3;
+  config.Threads = 4;
+  struct Seen {
+    std::int32_t Next = 1;
+    bool InOrder = true;
+  };
+  auto run = [&config](std::int32_t games) {
+    config.Games = games;
+    Seen seen;
+    PlayProgress progress;
+    std::string error;
+    const ResultFn check = [&seen](const GameResult& r) {
+      seen.InOrder = seen.InOrder && r.Game == seen.Next++;
+    };
+    const std::uint64_t before = zorvel::testing::AllocationCount();
+    EXPECT_TRUE(PlayGames(config, nullptr, check, progress, error)) << error;
+    const std::uint64_t allocations = zorvel::testing::AllocationCount() - before;
+    EXPECT_TRUE(seen.InOrder);
+    EXPECT_EQ(seen.Next, games + 1);
+    return allocations;
+  };
+  EXPECT_EQ(run(30), run(300));
 }
 
 }  // namespace

@@ -4,17 +4,22 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "editor/map_file.h"
+#include "files/safe_file.h"
 #include "tools/sim/sim_eval.h"
 #include "tools/sim/sim_play.h"
 
@@ -30,7 +35,7 @@ struct InputError {
 };
 
 struct PlayArgs {
-  std::uint64_t Seed = 1;
+  std::string Seed = "1";  // parsed by ParseSeed
   std::int32_t Games = 1;
   std::int32_t LookAhead = 1;
   std::int32_t Garbage = 55;
@@ -48,6 +53,13 @@ struct EvalArgs {
   std::int32_t LookAhead = 1;
   bool Json = false;
 };
+
+// An empty value is a slip (an unset variable in a script), not a request for the default.
+CLI::Validator NonEmpty() {
+  return CLI::Validator(
+      [](std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); }, "",
+      "NONEMPTY");
+}
 
 void CheckLookAhead(std::int32_t lookAhead) {
   if (lookAhead != 1 && lookAhead != 2)
@@ -98,6 +110,80 @@ class ProgressLine {
   std::thread thread_;
 };
 
+// Only plain decimal digits: no sign, no space, nothing that a wider or signed parse would bend.
+std::uint64_t ParseSeed(const std::string& text) {
+  std::uint64_t seed = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, seed);
+  if (text.empty() || ec != std::errc{} || ptr != end || text[0] < '0' || text[0] > '9')
+    throw InputError{"--seed must be a decimal number from 0 to 18446744073709551615, not \"" + text + "\""};
+  return seed;
+}
+
+// Writes the summary as the games finish, in game order, so nothing grows with their number:
+// a line per game and the totals, or one JSON object whose "results" array is written game by game.
+class SummaryWriter {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  SummaryWriter(std::ostream& out, const PlayConfig& config, bool json) : out_(out), json_(json) {
+    if (!json_) return;
+    const std::string head =
+        Json{{"seed", config.Seed},       {"games", config.Games},          {"lookahead", config.LookAhead},
+             {"garbage", config.Garbage}, {"max_pieces", config.MaxPieces}, {"threads", config.Threads}}
+            .dump();
+    out_ << std::string_view(head).substr(0, head.size() - 1) << ",\"results\":[";
+  }
+
+  void Game(const GameResult& r) {
+    pieces_ += r.Pieces;
+    lines_ += r.Lines;
+    topOuts_ += r.End == GameEnd::TopOut ? 1 : 0;
+    for (std::int32_t n = 1; n <= 4; ++n) clears_[n] += r.Clears[n];
+    if (json_) {
+      out_ << (first_ ? "" : ",")
+           << Json{{"game", r.Game},
+                   {"end", GameEndName(r.End)},
+                   {"pieces", r.Pieces},
+                   {"lines", r.Lines},
+                   {"clears", {r.Clears[1], r.Clears[2], r.Clears[3], r.Clears[4]}}}
+                  .dump();
+      first_ = false;
+    } else {
+      out_ << "game " << r.Game << ": " << r.Pieces << " pieces, " << r.Lines << " lines ("
+           << Clears(r.Clears) << "), " << GameEndName(r.End) << "\n";
+    }
+  }
+
+  void Finish(const PlayConfig& config, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(pieces_) / seconds : 0.0;
+    if (json_) {
+      const Json total{{"pieces", pieces_},
+                       {"lines", lines_},
+                       {"clears", {clears_[1], clears_[2], clears_[3], clears_[4]}},
+                       {"topouts", topOuts_}};
+      out_ << "],\"total\":" << total.dump() << ",\"seconds\":" << Json(seconds).dump()
+           << ",\"pieces_per_second\":" << Json(rate).dump() << "}\n";
+      return;
+    }
+    out_ << "total: " << config.Games << " games, " << pieces_ << " pieces, " << lines_ << " lines ("
+         << Clears(clears_) << "), " << topOuts_ << " topouts\n";
+    char speed[128];
+    std::snprintf(speed, sizeof speed, "speed: %.0f pieces/s (%.3f s, %d threads)\n", rate, seconds,
+                  config.Threads);
+    out_ << speed;
+  }
+
+ private:
+  std::ostream& out_;
+  bool json_;
+  bool first_ = true;
+  std::int64_t pieces_ = 0;
+  std::int64_t lines_ = 0;
+  std::int32_t topOuts_ = 0;
+  std::int32_t clears_[5] = {};
+};
+
 int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   if (args.Games < 1) throw InputError{"--games must be at least 1"};
   CheckLookAhead(args.LookAhead);
@@ -108,7 +194,7 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   if (args.Threads < 0) throw InputError{"--threads must be at least 1 (0: all cores)"};
 
   PlayConfig config;
-  config.Seed = args.Seed;
+  config.Seed = ParseSeed(args.Seed);
   config.Games = args.Games;
   config.LookAhead = args.LookAhead;
   config.Garbage = args.Garbage;
@@ -117,85 +203,47 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
       args.Threads != 0 ? args.Threads : static_cast<std::int32_t>(std::thread::hardware_concurrency());
   if (config.Threads < 1) config.Threads = 1;
   std::string error;
-  if (!args.Map.empty() && !ReadMapFile(args.Map, config.Map, error)) throw InputError{error};
+  std::vector<FileId> inputs;
+  if (!args.Map.empty()) {
+    if (!ReadMapFile(args.Map, config.Map, error, &inputs.emplace_back())) throw InputError{error};
+  }
+  if (!args.Trace.empty() && !CheckOutputPath(args.Trace, inputs, error)) throw InputError{error};
 
-  // Everything is checked: only now is anything created.
-  std::FILE* trace = nullptr;
+  // Everything is checked: only now is anything created, and the trace only appears whole.
+  AtomicFile trace;
   if (!args.Trace.empty()) {
-    trace = std::fopen(args.Trace.c_str(), "wb");
-    if (trace == nullptr) throw InputError{"cannot create " + args.Trace + ": " + std::strerror(errno)};
-    std::setvbuf(trace, nullptr, _IOFBF, 1 << 20);
+    if (!trace.Open(args.Trace, error)) throw InputError{error};
+    std::setvbuf(trace.Stream(), nullptr, _IOFBF, 1 << 20);
   }
 
-  std::vector<GameResult> results;
+  SummaryWriter summary(out, config, args.Json);
   PlayProgress progress;
   const auto start = std::chrono::steady_clock::now();
   bool ok;
   {
     std::unique_ptr<ProgressLine> line;
-    if (::isatty(STDERR_FILENO) == 1) line = std::make_unique<ProgressLine>(progress, config.Games);
-    ok = PlayGames(config, trace, results, progress, error);
+    if (::isatty(STDERR_FILENO) == 1) {
+      try {
+        line = std::make_unique<ProgressLine>(progress, config.Games);
+      } catch (const std::system_error&) {
+        // No progress line then; the games still run.
+      }
+    }
+    ok = PlayGames(
+        config, trace.Stream(), [&summary](const GameResult& r) { summary.Game(r); }, progress, error);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (trace != nullptr && std::fclose(trace) != 0 && ok) {
-    ok = false;
-    error = std::string("cannot write the trace: ") + std::strerror(errno);
-  }
+  if (ok && !args.Trace.empty()) ok = trace.Commit(error);
   if (!ok) {
+    out.flush();
     err << "zorvel-sim: " << error << "\n";
     return kExitFailure;
   }
-
-  std::int64_t pieces = 0;
-  std::int64_t lines = 0;
-  std::int32_t topOuts = 0;
-  std::int32_t clears[5] = {};
-  for (const GameResult& r : results) {
-    pieces += r.Pieces;
-    lines += r.Lines;
-    topOuts += r.End == GameEnd::TopOut ? 1 : 0;
-    for (std::int32_t n = 1; n <= 4; ++n) clears[n] += r.Clears[n];
+  summary.Finish(config, seconds);
+  if (!out.flush()) {
+    err << "zorvel-sim: cannot write the results: " << std::strerror(errno) << "\n";
+    return kExitFailure;
   }
-  const double rate = seconds > 0 ? static_cast<double>(pieces) / seconds : 0.0;
-
-  if (args.Json) {
-    using Json = nlohmann::ordered_json;
-    Json games = Json::array();
-    for (const GameResult& r : results) {
-      games.push_back(Json{{"game", r.Game},
-                           {"end", GameEndName(r.End)},
-                           {"pieces", r.Pieces},
-                           {"lines", r.Lines},
-                           {"clears", {r.Clears[1], r.Clears[2], r.Clears[3], r.Clears[4]}}});
-    }
-    const Json summary{
-        {"seed", config.Seed},
-        {"games", config.Games},
-        {"lookahead", config.LookAhead},
-        {"garbage", config.Garbage},
-        {"max_pieces", config.MaxPieces},
-        {"threads", config.Threads},
-        {"results", games},
-        {"total", Json{{"pieces", pieces},
-                       {"lines", lines},
-                       {"clears", {clears[1], clears[2], clears[3], clears[4]}},
-                       {"topouts", topOuts}}},
-        {"seconds", seconds},
-        {"pieces_per_second", rate},
-    };
-    out << summary.dump() << "\n";
-    return 0;
-  }
-  for (const GameResult& r : results) {
-    out << "game " << r.Game << ": " << r.Pieces << " pieces, " << r.Lines << " lines (" << Clears(r.Clears)
-        << "), " << GameEndName(r.End) << "\n";
-  }
-  out << "total: " << config.Games << " games, " << pieces << " pieces, " << lines << " lines ("
-      << Clears(clears) << "), " << topOuts << " topouts\n";
-  char speed[128];
-  std::snprintf(speed, sizeof speed, "speed: %.0f pieces/s (%.3f s, %d threads)\n", rate, seconds,
-                config.Threads);
-  out << speed;
   return 0;
 }
 
@@ -257,6 +305,10 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       ->capture_default_str();
   evalCommand->add_flag("--json", eval.Json, "Print the scores and the choice as JSON");
 
+  for (CLI::App* command : {playCommand, evalCommand})
+    for (CLI::Option* option : command->get_options())
+      if (option->get_items_expected_max() > 0) option->check(NonEmpty());
+
   try {
     app.parse(argc, argv);
     if (playCommand->parsed()) return RunPlay(play, out, err);
@@ -268,6 +320,12 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   } catch (const InputError& e) {
     err << "zorvel-sim: " << e.Message << "\n";
     return kExitBadInput;
+  } catch (const std::bad_alloc&) {
+    err << "zorvel-sim: out of memory\n";
+    return kExitFailure;
+  } catch (const std::system_error& e) {
+    err << "zorvel-sim: " << e.code().message() << "\n";
+    return kExitFailure;
   }
 }
 

@@ -1,10 +1,13 @@
 #include "tools/sim/sim_play.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "ai/ai_driver.h"
@@ -34,11 +37,15 @@ struct GameSink {
   PlayProgress* Progress;
   std::FILE* File;  // null without a trace
   bool Failed = false;
+  int Code = 0;  // errno of the failed write
   char Line[kTraceLineCapacity];
 };
 
 void Write(GameSink& sink, std::size_t length) {
-  if (std::fwrite(sink.Line, 1, length, sink.File) != length) sink.Failed = true;
+  if (!sink.Failed && std::fwrite(sink.Line, 1, length, sink.File) != length) {
+    sink.Failed = true;
+    sink.Code = errno;
+  }
 }
 
 void CountAndWrite(void* context, const PieceRecord& record) {
@@ -83,72 +90,88 @@ GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSink
   return result;
 }
 
-bool PlayGames(const PlayConfig& config, std::FILE* trace, std::vector<GameResult>& results,
-               PlayProgress& progress, std::string& error) {
-  results.assign(static_cast<std::size_t>(config.Games), GameResult{});
-  const std::int32_t workers = std::max(1, std::min(config.Threads, config.Games));
+bool PlayGames(const PlayConfig& config, std::FILE* trace, const ResultFn& onResult, PlayProgress& progress,
+               std::string& error) {
+  const std::int64_t games = config.Games;
+  const std::int32_t workers = static_cast<std::int32_t>(std::clamp<std::int64_t>(config.Threads, 1, games));
 
-  // Games are taken in order. With several workers each game's trace goes to a temporary file
-  // that is copied out once every earlier game is out; a worker does not start a game more than
-  // `window` games ahead of the oldest one still unwritten, so open buffers stay bounded.
-  const bool ordered = trace != nullptr && workers > 1;
-  const std::int32_t window = 2 * workers;
+  // Games are taken in order, and no worker starts a game more than `window` games ahead of the
+  // oldest one not yet handed out, so what waits for its turn (results and, with several
+  // workers and a trace, each game's trace in a temporary file) stays bounded however many
+  // games run.
+  const std::int64_t window = 2 * static_cast<std::int64_t>(workers);
+  const bool buffered = trace != nullptr && workers > 1;
+  struct Slot {
+    bool Done = false;
+    GameResult Result;
+    std::FILE* Buffer = nullptr;
+  };
+  std::vector<Slot> slots(static_cast<std::size_t>(window));
   std::mutex mutex;
   std::condition_variable changed;
-  std::int32_t nextGame = 1;
-  std::int32_t nextToWrite = 1;
-  std::vector<std::FILE*> finished(static_cast<std::size_t>(config.Games) + 1, nullptr);
+  std::int64_t nextGame = 1;
+  std::int64_t nextOut = 1;
   bool failed = false;
 
+  // Called with the mutex held.
   auto fail = [&](const std::string& message) {
     if (!failed) error = message;
     failed = true;
     changed.notify_all();
   };
+  auto reason = [](const char* what, int code) { return std::string(what) + std::strerror(code); };
 
   auto work = [&]() {
-    for (;;) {
-      std::int32_t gameNumber;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] {
-          return failed || nextGame > config.Games || !ordered || nextGame < nextToWrite + window;
-        });
-        if (failed || nextGame > config.Games) return;
-        gameNumber = nextGame++;
-      }
-      GameSink sink{};
-      sink.Progress = &progress;
-      if (trace != nullptr) {
-        sink.File = ordered ? std::tmpfile() : trace;
-        if (sink.File == nullptr) {
-          const std::string reason = std::strerror(errno);
-          std::lock_guard lock(mutex);
-          fail("cannot make a temporary trace buffer: " + reason);
-          return;
+    try {
+      for (;;) {
+        std::int64_t number;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return failed || nextGame > games || nextGame < nextOut + window; });
+          if (failed || nextGame > games) return;
+          number = nextGame++;
         }
-      }
-      const GameResult result = PlayGame(config, gameNumber, CountAndWrite, &sink);
-      if (sink.File != nullptr) Write(sink, FormatEndLine(result, sink.Line));
-      progress.Games.fetch_add(1, std::memory_order_relaxed);
+        GameSink sink{};
+        sink.Progress = &progress;
+        if (trace != nullptr) {
+          sink.File = buffered ? std::tmpfile() : trace;
+          if (sink.File == nullptr) {
+            const int code = errno;
+            std::lock_guard lock(mutex);
+            fail(reason("cannot make a temporary trace buffer: ", code));
+            return;
+          }
+        }
+        const GameResult result = PlayGame(config, static_cast<std::int32_t>(number), CountAndWrite, &sink);
+        if (sink.File != nullptr) Write(sink, FormatEndLine(result, sink.Line));
+        progress.Games.fetch_add(1, std::memory_order_relaxed);
 
-      std::lock_guard lock(mutex);
-      results[static_cast<std::size_t>(gameNumber - 1)] = result;
-      if (!ordered) {
-        if (sink.Failed) fail(std::string("cannot write the trace: ") + std::strerror(errno));
-      } else {
-        if (sink.Failed) fail(std::string("cannot write a temporary trace buffer: ") + std::strerror(errno));
-        finished[static_cast<std::size_t>(gameNumber)] = sink.File;
-        while (nextToWrite <= config.Games && finished[static_cast<std::size_t>(nextToWrite)] != nullptr) {
-          std::FILE*& buffer = finished[static_cast<std::size_t>(nextToWrite)];
-          if (!failed && !CopyFile(buffer, trace))
-            fail(std::string("cannot write the trace: ") + std::strerror(errno));
-          std::fclose(buffer);
-          buffer = nullptr;
-          ++nextToWrite;
+        std::lock_guard lock(mutex);
+        slots[static_cast<std::size_t>((number - 1) % window)] =
+            Slot{true, result, buffered ? sink.File : nullptr};
+        if (sink.Failed) {
+          fail(reason(buffered ? "cannot write a temporary trace buffer: " : "cannot write the trace: ",
+                      sink.Code));
         }
+        for (;;) {
+          Slot& slot = slots[static_cast<std::size_t>((nextOut - 1) % window)];
+          if (nextOut > games || !slot.Done) break;
+          if (slot.Buffer != nullptr) {
+            if (!failed && !CopyFile(slot.Buffer, trace)) fail(reason("cannot write the trace: ", errno));
+            std::fclose(slot.Buffer);
+          }
+          if (!failed) onResult(slot.Result);
+          slot = Slot{};
+          ++nextOut;
+        }
+        changed.notify_all();
       }
-      changed.notify_all();
+    } catch (const std::bad_alloc&) {
+      std::lock_guard lock(mutex);
+      fail("out of memory");
+    } catch (const std::exception& e) {
+      std::lock_guard lock(mutex);
+      fail(e.what());
     }
   };
 
@@ -156,15 +179,20 @@ bool PlayGames(const PlayConfig& config, std::FILE* trace, std::vector<GameResul
     work();
   } else {
     std::vector<std::thread> threads;
-    for (std::int32_t t = 0; t < workers; ++t) threads.emplace_back(work);
+    threads.reserve(static_cast<std::size_t>(workers));
+    for (std::int32_t t = 0; t < workers; ++t) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error& e) {
+        std::lock_guard lock(mutex);
+        fail(std::string("cannot start a thread: ") + e.code().message());
+        break;
+      }
+    }
     for (std::thread& thread : threads) thread.join();
   }
-  for (std::FILE* buffer : finished)
-    if (buffer != nullptr) std::fclose(buffer);
-  if (!failed && trace != nullptr && std::fflush(trace) != 0) {
-    failed = true;
-    error = std::string("cannot write the trace: ") + std::strerror(errno);
-  }
+  for (Slot& slot : slots)
+    if (slot.Buffer != nullptr) std::fclose(slot.Buffer);
   return !failed;
 }
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "editor/edit_map.h"
 #include "field/playfield.h"
@@ -34,10 +34,14 @@ struct PlayProgress {
   std::atomic<std::int32_t> Games{0};
 };
 
-// Plays config.Games games over config.Threads threads; results in game order. With `trace`,
-// writes the trace there in game order, whatever the thread count. False with `error` when the
-// trace cannot be written.
-bool PlayGames(const PlayConfig& config, std::FILE* trace, std::vector<GameResult>& results,
-               PlayProgress& progress, std::string& error);
+// Receives each game's result in game order, as soon as that game and every earlier one are done.
+using ResultFn = std::function<void(const GameResult&)>;
+
+// Plays config.Games games over config.Threads threads. With `trace`, writes the trace there in
+// game order, whatever the thread count. Memory stays bounded however many games run. False with
+// `error` when the trace cannot be written or a resource (memory, a thread) runs out; results
+// after such a failure are not handed out.
+bool PlayGames(const PlayConfig& config, std::FILE* trace, const ResultFn& onResult, PlayProgress& progress,
+               std::string& error);
 
 }  // namespace zorvel::sim
