@@ -16,7 +16,12 @@ class Appender {
   explicit Appender(char (&buffer)[kTraceLineCapacity]) : buffer_(buffer) {}
   template <class... Args>
   Appender& Put(const char* format, Args... args) {
-    const int n = std::snprintf(buffer_ + size_, kTraceLineCapacity - size_, format, args...);
+    int n = 0;
+    if constexpr (sizeof...(Args) == 0) {  // plain text: never read as a format
+      n = std::snprintf(buffer_ + size_, kTraceLineCapacity - size_, "%s", format);
+    } else {
+      n = std::snprintf(buffer_ + size_, kTraceLineCapacity - size_, format, args...);
+    }
     if (n > 0) size_ = std::min(kTraceLineCapacity - 1, size_ + static_cast<std::size_t>(n));
     return *this;
   }

@@ -15,6 +15,8 @@ packages=(
   fonts-dejavu-core fonts-ipafont-gothic
   # GUI tests under a virtual X server
   xvfb xauth libgl1-mesa-dri xdotool x11-utils x11-apps imagemagick dbus-x11
+  # the page: WebAssembly with emscripten (offline, its libraries prebuilt), tested in Chromium
+  emscripten chromium
 )
 
 missing=()

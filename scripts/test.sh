@@ -34,6 +34,11 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEL_WERROR=ON -D
 cmake --build build-tsan -j "$jobs" --target zorvel-sim zorvel_sim_tests
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan -L unit --output-on-failure -j "$jobs"
 
+echo "== the page: build with emscripten, the unit tests as WebAssembly, the page in Chromium"
+bash scripts/web.sh
+(cd web/e2e && npm ci --no-audit --no-fund --loglevel=error)
+ctest --test-dir build-web --output-on-failure -j "$jobs"
+
 echo "== all tests (on a virtual display, so the window and panel tests run too)"
 # The end-to-end tests start displays of their own; this one serves the unit tests that need one.
 env -u DISPLAY -u WAYLAND_DISPLAY xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \

@@ -1,0 +1,91 @@
+// The module's calls into the page: thin forwards to the page script (page.js), which owns the
+// canvas, the input and the panel. Strings and arrays cross through the module's memory.
+mergeInto(LibraryManager.library, {
+  zorvel_js_set_title: function (title) {
+    document.title = UTF8ToString(title);
+  },
+  zorvel_js_open_canvas: function () {
+    return ZorvelPage.openCanvas() ? 1 : 0;
+  },
+  zorvel_js_close_canvas: function () {
+    ZorvelPage.closeCanvas();
+  },
+  zorvel_js_load_image: function (path) {
+    return ZorvelPage.loadImage(UTF8ToString(path));
+  },
+  zorvel_js_clear: function () {
+    ZorvelPage.clear();
+  },
+  zorvel_js_box: function (left, top, right, bottom, color, filled) {
+    ZorvelPage.box(left, top, right, bottom, color >>> 0, filled !== 0);
+  },
+  zorvel_js_image_part: function (x, y, srcX, srcY, width, height, image, whole, transparent) {
+    ZorvelPage.imagePart(x, y, srcX, srcY, width, height, image, whole !== 0, transparent !== 0);
+  },
+  zorvel_js_brightness: function (red, green, blue) {
+    ZorvelPage.brightness(red, green, blue);
+  },
+  zorvel_js_text: function (x, y, color, text) {
+    ZorvelPage.text(x, y, color >>> 0, UTF8ToString(text));
+  },
+  zorvel_js_read_keys: function (keys) {
+    ZorvelPage.readKeys(HEAPU8.subarray(keys, keys + 256));
+  },
+  zorvel_js_mouse_buttons: function () {
+    return ZorvelPage.readMouseButtons();
+  },
+  zorvel_js_mouse_position: function (x, y) {
+    HEAP32[x >> 2] = ZorvelPage.mouseX;
+    HEAP32[y >> 2] = ZorvelPage.mouseY;
+  },
+  zorvel_js_reset_pacing: function () {
+    ZorvelPage.resetPacing();
+  },
+  zorvel_js_panel_button: function (commandId, label, x, y, width, height) {
+    ZorvelPage.panelButton(commandId, UTF8ToString(label), x, y, width, height);
+  },
+  zorvel_js_panel_show: function () {
+    ZorvelPage.showPanel();
+  },
+  zorvel_js_next_command: function () {
+    return ZorvelPage.nextCommand();
+  },
+  zorvel_js_take_opened_map__deps: ['$FS'],
+  zorvel_js_take_opened_map: function () {
+    const bytes = ZorvelPage.takeOpenedMap();
+    if (bytes === null) return 0;
+    FS.writeFile('/maps/opened.zvl', bytes);
+    return 1;
+  },
+  zorvel_js_offer_download__deps: ['$FS'],
+  zorvel_js_offer_download: function (path) {
+    let bytes;
+    try {
+      bytes = FS.readFile(UTF8ToString(path));
+    } catch (e) {
+      return;  // the save failed and said so; there is nothing to offer
+    }
+    ZorvelPage.offerDownload(bytes);
+  },
+  zorvel_js_message: function (text, caption) {
+    ZorvelPage.message(UTF8ToString(caption) + ': ' + UTF8ToString(text));
+  },
+  zorvel_js_query: function (buffer, capacity) {
+    return stringToUTF8(ZorvelPage.query(), buffer, capacity);
+  },
+  zorvel_js_options_error: function (text) {
+    ZorvelPage.message('Address options ignored:\n' + UTF8ToString(text));
+  },
+  zorvel_js_record_line: function (line, length) {
+    ZorvelPage.recordLine(UTF8ToString(line, length));
+  },
+  zorvel_js_show_record: function () {
+    ZorvelPage.showRecord();
+  },
+  zorvel_js_start_frames: function () {
+    ZorvelPage.startFrames(Module._zorvel_frame);
+  },
+  zorvel_js_stopped: function () {
+    ZorvelPage.stopped();
+  },
+});

@@ -1,0 +1,65 @@
+#include "web/page/page_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zorvel::web {
+namespace {
+
+struct OptionCase {
+  const char* Query;
+  bool HasSeed;
+  std::uint64_t Seed;
+  GameSettings Settings;
+  bool AutoStart;
+  bool ShowRecord;
+  bool Complains;
+};
+
+TEST(PageOptions, ReadsTheAddressLikeThePanelsLimits) {
+  const OptionCase cases[] = {
+      {"", false, 0, kStartSettings, false, false, false},
+      {"?seed=7&speed=3&garbage=20&lookahead=1&autostart=1&record=1",
+       true,
+       7,
+       {3, 20, 1, 1},
+       true,
+       true,
+       false},
+      {"seed=18446744073709551615", true, 18446744073709551615ull, kStartSettings, false, false, false},
+      // Look-ahead 2 lifts the pace to 10 frames, as "Change AI Depth" does.
+      {"?lookahead=2&speed=1", false, 0, {10, 55, 2, 1}, false, false, false},
+      {"?lookahead=2&speed=30", false, 0, {30, 55, 2, 1}, false, false, false},
+      {"?speed=60&garbage=5", false, 0, {60, 5, 1, 1}, false, false, false},
+      // Bad values keep their defaults and are reported; the others still count.
+      {"?seed=18446744073709551616&speed=4", false, 0, {4, 55, 1, 1}, false, false, true},
+      {"?seed=-1", false, 0, kStartSettings, false, false, true},
+      {"?seed=12abc", false, 0, kStartSettings, false, false, true},
+      {"?speed=0", false, 0, kStartSettings, false, false, true},
+      {"?speed=61", false, 0, kStartSettings, false, false, true},
+      {"?garbage=7", false, 0, kStartSettings, false, false, true},
+      {"?garbage=60", false, 0, kStartSettings, false, false, true},
+      {"?lookahead=3", false, 0, kStartSettings, false, false, true},
+      {"?autostart=yes", false, 0, kStartSettings, false, false, true},
+      // Names the page does not know are left to others; a bare flag counts as set.
+      {"?utm_source=x&autostart&record=0", false, 0, kStartSettings, true, false, false},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.Query);
+    std::string errors;
+    const PageOptions options = ParsePageOptions(c.Query, errors);
+    EXPECT_EQ(options.HasSeed, c.HasSeed);
+    EXPECT_EQ(options.Seed, c.Seed);
+    EXPECT_EQ(options.Settings.FallInterval, c.Settings.FallInterval);
+    EXPECT_EQ(options.Settings.GarbageInterval, c.Settings.GarbageInterval);
+    EXPECT_EQ(options.Settings.LookAhead, c.Settings.LookAhead);
+    EXPECT_EQ(options.Settings.AiControl, 1);
+    EXPECT_EQ(options.AutoStart, c.AutoStart);
+    EXPECT_EQ(options.ShowRecord, c.ShowRecord);
+    EXPECT_EQ(!errors.empty(), c.Complains) << errors;
+  }
+}
+
+}  // namespace
+}  // namespace zorvel::web
