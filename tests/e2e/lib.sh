@@ -51,8 +51,9 @@ start_xvfb() {
   wait_for 10 xwininfo -root || fail "display $DISPLAY does not answer"
 }
 
+# start_zorvel [OPTION...]: the program with these options, from its own folder.
 start_zorvel() {
-  (cd "$ZORVEL_DIR" && exec ./zorvel) >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
+  (cd "$ZORVEL_DIR" && exec ./zorvel "$@") >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
   ZORVEL_PID=$!
   wait_for 20 find_main || fail "the main window did not appear"
   wait_for 20 find_panel || fail "the control panel did not appear"
