@@ -64,8 +64,30 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
       ->check(CLI::Range(1, kMaxWindowScale))
       ->capture_default_str();
 
+  CLI::Option* replay =
+      app.add_option(
+             "--replay", options.ReplayPath,
+             "Show a recorded game (a --record file or a zorvel-sim trace) by the rules, checking "
+             "every piece against its line; a trace without start lines plays from --seed (default 1)")
+          ->type_name("FILE");
+  app.add_option("--game", options.ReplayGame, "The game of the --replay record to show (default: its first)")
+      ->type_name("K")
+      ->check(CLI::PositiveNumber)
+      ->needs(replay);
+  app.add_option("--record", options.RecordPath,
+                 "Append every game shown to this file, in the zorvel-sim trace format (JSON Lines)")
+      ->type_name("FILE");
+  app.add_option("--results", options.ResultsPath,
+                 "Append one line per finished game to this file (JSON Lines)")
+      ->type_name("FILE");
+
   try {
     app.parse(argc, argv);
+    for (const char* name : {"--replay", "--record", "--results"}) {
+      if (app.count(name) > 0 && app.get_option(name)->as<std::string>().empty()) {
+        throw BadUsage{std::string(name) + " needs a file name"};
+      }
+    }
     if (app.count("--seed") > 0) options.Seed = ParseSeed(seed);
     if (options.GarbageInterval % 5 != 0) {
       throw BadUsage{"--garbage must be a multiple of 5 from 5 to 55 (55 is none), not " +

@@ -23,7 +23,11 @@ struct CommandLineOptions {
   std::int32_t FallInterval = kStartSettings.FallInterval;
   std::int32_t GarbageInterval = kStartSettings.GarbageInterval;
   std::int32_t LookAhead = kStartSettings.LookAhead;
-  std::int32_t Scale = 1;  // the main window opens at Scale times 640 x 480
+  std::int32_t Scale = 1;       // the main window opens at Scale times 640 x 480
+  std::string RecordPath;       // --record: every game of the run is appended here
+  std::string ResultsPath;      // --results: one line per finished game is appended here
+  std::string ReplayPath;       // --replay: the record whose game is shown
+  std::int32_t ReplayGame = 0;  // --game: that game's number; 0 the first game in the record
 };
 
 // Parses the command line into `options` and reads the --map file, so that a bad option or an

@@ -49,6 +49,20 @@ int main(int argc, char** argv) {
   if (const auto exitCode = zorvel::ParseCommandLine(argc, argv, *options, std::cout, std::cerr)) {
     return *exitCode;
   }
+  // A replay's record is read whole before any window opens: a bad record or game ends the run here.
+  zorvel::ProgramOptions files;
+  files.RecordPath = options->RecordPath;
+  files.ResultsPath = options->ResultsPath;
+  zorvel::RecordedGame recorded;
+  if (!options->ReplayPath.empty()) {
+    std::string error;
+    if (!zorvel::ReadRecordedGame(options->ReplayPath, options->ReplayGame, options->Seed.value_or(1),
+                                  options->Layout, recorded, error)) {
+      std::fprintf(stderr, "zorvel: %s\n", error.c_str());
+      return zorvel::kExitBadUsage;
+    }
+    files.Replay = &recorded;
+  }
   if (!HasDisplay()) {
     // The panel could not be made anyway; say so as that failure does, plus how to get a display.
     std::fprintf(stderr, "%s: %s\n", zorvel::kPanelFailureCaption, zorvel::kPanelFailureText);
@@ -57,7 +71,7 @@ int main(int argc, char** argv) {
   }
   auto panel = zorvel::CreateGtkControlPanel(options->Scale);
   auto platform = zorvel::CreateSdlPlatform(WindowOptions(options->Scale));
-  const int exitCode = zorvel::RunProgram(*platform, *panel, *options);
+  const int exitCode = zorvel::RunProgram(*platform, *panel, *options, files);
   if (exitCode == 1) PrintDisplayHint(program);
   return exitCode;
 }
