@@ -130,6 +130,8 @@ async function main() {
     // A seeded game at the fastest pace: the first 100 pieces as the simulator plays them.
     {
       const {context, page} = await openPage(browser, base, '?seed=20261213&speed=1&autostart=1&record=1', errors);
+      // The record is empty, so without size, until the first piece is placed.
+      await page.waitForSelector('#record', {state: 'visible', timeout: 30000}).catch(() => {});
       const shot = await screenshot(page);
       assert.ok(await page.isVisible('#record'), 'record=1 shows the record');
       // Slot 1's preview always covers its (1, 1) cell: the next piece's own tile must be there.
