@@ -26,8 +26,9 @@ void ResetProgramGame(Program& p) {
 void TitleWork(Program& p, Platform& platform) {
   ResetProgramGame(p);
   DrawPlayScreen(platform, p.Play, p.Images);
-  DrawLastGame(platform, p.Watch.LastGame);
+  DrawLastGame(platform, p.Watch);
   TitleMenuInput(p.Keys, p.TitleCursor, p.State);
+  TitleWatchInput(p.Keys, p.Watch);
 }
 
 std::int32_t GameNumber(const Program& p) {

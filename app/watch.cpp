@@ -52,8 +52,13 @@ GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t r
   return outcome;
 }
 
-void DrawLastGame(Canvas& canvas, const GameOutcome& outcome) {
-  if (!outcome.Valid) return;
+void TitleWatchInput(const KeyHoldCounters& keys, WatchState& watch) {
+  if (Pressed(keys, kKeyTab)) watch.AiView = !watch.AiView;
+}
+
+void DrawLastGame(Canvas& canvas, const WatchState& watch) {
+  const GameOutcome& outcome = watch.LastGame;
+  if (!watch.AiView || !outcome.Valid) return;
   const Color white = canvas.ColorFromRgb(255, 255, 255);
   // Each line fits: the longest is "seed " and twenty digits.
   char line[48];

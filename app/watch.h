@@ -45,6 +45,9 @@ enum class PlayingStep {
 // key goes down.
 PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch);
 
+// On the title only Tab is watched: it shows or hides the last game's result (the AI's view setting).
+void TitleWatchInput(const KeyHoldCounters& keys, WatchState& watch);
+
 // One PlayStep with the AI placing the piece, its decision reported into `decision`.
 void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
                      DecisionReport& decision);
@@ -75,8 +78,9 @@ void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game);
 // The outcome of `game`, number `gameNumber` of the run.
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending);
 
-// The last game's result, in the title screen's empty preview area; nothing before a game ended.
-void DrawLastGame(Canvas& canvas, const GameOutcome& outcome);
+// The last game's result, in the title screen's empty preview area, while the AI's view is on;
+// nothing before a game ended.
+void DrawLastGame(Canvas& canvas, const WatchState& watch);
 
 // Left edge and first line of the result on the title screen: right of the wall, where the
 // previews are drawn during a game.

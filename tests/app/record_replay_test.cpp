@@ -174,6 +174,7 @@ Replayed Replay(const std::string& path, std::int32_t game = 0, std::uint64_t se
   options.RecordPath = recordPath;
   Window window(99, options);
   window.Play->Settings.FallInterval = 1;
+  window.Play->Watch.AiView = true;  // so the title shows the result
   for (int i = 0; i < 200000 && window.Play->GamesStarted == 0; ++i) window.Frame();
   for (int i = 0; i < 200000 && window.Play->State == AppState::Playing; ++i) window.Frame();
   window.Frame();

@@ -184,7 +184,7 @@ bool SameDraws(const std::vector<testing::DrawCall>& a, const std::vector<testin
   return true;
 }
 
-TEST_F(Watching, AGameThatEndsLeavesItsResultOnTheTitleBesideWhatTheTitleShows) {
+TEST_F(Watching, AGameThatEndsLeavesItsResultOnTheTitleBesideWhatTheTitleShowsWhileTabIsOn) {
   for (int r = 1; r <= kEditMapRows; ++r) {
     for (int c = 1; c <= 10; ++c) program->Map.Cells[c][r] = c == (r * 3) % 10 + 1 ? 0 : 8;
   }
@@ -202,8 +202,10 @@ TEST_F(Watching, AGameThatEndsLeavesItsResultOnTheTitleBesideWhatTheTitleShows) 
     ASSERT_TRUE(Frame());
   }
   ASSERT_EQ(program->State, AppState::Title);
-  const std::uint64_t allocations = testing::AllocationCount();
   ASSERT_TRUE(Frame());
+  EXPECT_TRUE(SameDraws(platform.Presented, before.Own)) << "with the view off the title is as always";
+  const std::uint64_t allocations = testing::AllocationCount();
+  Tap(kKeyTab);
   EXPECT_EQ(testing::AllocationCount(), allocations);
   const TitlePicture after = SplitTitle(platform.Presented);
   EXPECT_TRUE(SameDraws(after.Own, before.Own)) << "the result hides and changes nothing of the title";
@@ -221,9 +223,12 @@ TEST_F(Watching, AGameThatEndsLeavesItsResultOnTheTitleBesideWhatTheTitleShows) 
   };
   EXPECT_EQ(after.Result, expected);
   EXPECT_GT(last.PieceCount, 1);
+  Tap(kKeyTab);
+  EXPECT_TRUE(SplitTitle(platform.Presented).Result.empty()) << "Tab hides it again";
 }
 
 TEST_F(Watching, AGameLeftFromThePanelIsStoppedAndTheNextGameClearsTheResult) {
+  program->Watch.AiView = true;
   StartGame();
   FramesUntilPieces(4);
   panel.Press(kCommandStartReset);
@@ -248,9 +253,14 @@ TEST_F(Watching, AGameLeftFromThePanelIsStoppedAndTheNextGameClearsTheResult) {
   EXPECT_FALSE(program->Watch.LastGame.Valid);
 }
 
-TEST_F(Watching, TabShowsTheDecisionOfTheCurrentPieceDuringAGameOnly) {
+TEST_F(Watching, TabShowsTheDecisionOfTheCurrentPieceDuringAGame) {
+  ASSERT_TRUE(Frame());
+  const std::vector<testing::DrawCall> title = platform.Presented;
   Tap(kKeyTab);
-  EXPECT_FALSE(program->Watch.AiView) << "nothing on the title";
+  EXPECT_TRUE(program->Watch.AiView);
+  EXPECT_TRUE(SameDraws(platform.Presented, title)) << "before a game has ended the title shows nothing more";
+  Tap(kKeyTab);
+  EXPECT_FALSE(program->Watch.AiView);
   StartGame();
   FramesUntilPieces(3);
   EXPECT_EQ(TextAt(platform.Presented, kAiViewTextX, kAiViewChosenY), nullptr);

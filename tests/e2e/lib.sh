@@ -111,13 +111,11 @@ hold_key() {
   xdotool keyup "$1"
 }
 
-# The title screen: background, the left column's texts, no previews. The last game's result may
-# stand in the upper preview area; the lowest previews (the next bag's last kinds) are never empty
-# during a game.
+# The title screen: background, the left column's texts, no previews.
 is_title() {
   local s="title_probe"
   shot "$s"
-  [ "$(region_max "$s" 100 360 0 80)" -gt 150 ] && [ "$(region_max "$s" 240 140 360 340)" -eq 0 ]
+  [ "$(region_max "$s" 100 360 0 80)" -gt 150 ] && [ "$(region_max "$s" 240 420 360 60)" -eq 0 ]
 }
 
 # A running game: some preview is drawn.
