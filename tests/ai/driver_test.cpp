@@ -53,18 +53,45 @@ TEST(AiPlacePiece, ChoicesOnAnEmptyBoard) {
   }
 }
 
-TEST(DecidePlacement, OThenOTiesNineWaysAndTakesTheFirst) {
-  const AiDecision decision = DecidePlacement(Position(Playfield{}, kO, kO, kS, 1));
-  ASSERT_EQ(decision.Count, 9);
-  for (std::int32_t i = 1; i <= 9; ++i) EXPECT_EQ(decision.Scores[i], 159) << i;
-  EXPECT_EQ(decision.Chosen, 1);
-}
-
-TEST(DecidePlacement, IThenOTiesSevenWaysAheadOfRotation2) {
-  const AiDecision decision = DecidePlacement(Position(Playfield{}, kI, kO, kS, 1));
-  ASSERT_EQ(decision.Count, 17);
-  for (std::int32_t i = 1; i <= 7; ++i) EXPECT_EQ(decision.Scores[i], 159) << i;
-  EXPECT_EQ(decision.Chosen, 1);
+// Equal lowest scores go to the first placement in enumeration order, also across rotations.
+TEST(DecidePlacement, TiesGoToTheFirstPlacement) {
+  struct TieCase {
+    const char* Name;
+    Playfield Field;
+    std::int32_t Kind, Next, Count, Lowest;
+    std::vector<std::int32_t> Tied;  // placement numbers with the lowest score
+  };
+  const TieCase cases[] = {
+      {"O then O on an empty board", Playfield{}, kO, kO, 9, 159, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"I then O: the seven flat ones ahead of rotation 2",
+       Playfield{},
+       kI,
+       kO,
+       17,
+       159,
+       {1, 2, 3, 4, 5, 6, 7}},
+      {"T into a pit: rotation 2 ahead of rotation 4",
+       Board({{1, 3, 1, 3}, {8, 10, 1, 3}}),
+       kT,
+       kO,
+       34,
+       1040,
+       {12, 31}},
+  };
+  for (const TieCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Game game = Position(c.Field, c.Kind, c.Next, kS, 1);
+    const AiDecision decision = DecidePlacement(game);
+    ASSERT_EQ(decision.Count, c.Count);
+    std::vector<std::int32_t> tied;
+    for (std::int32_t i = 1; i <= decision.Count; ++i) {
+      if (decision.Scores[i] == c.Lowest) tied.push_back(i);
+      EXPECT_GE(decision.Scores[i], c.Lowest) << i;
+    }
+    EXPECT_EQ(tied, c.Tied);
+    EXPECT_EQ(decision.Chosen, c.Tied.front());
+    EXPECT_EQ(reference::DecidePlacement(game).Chosen, c.Tied.front());
+  }
 }
 
 // Checkerboard holes in all columns but 1, 5 and 6 weigh so much that every fitting placement of

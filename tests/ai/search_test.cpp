@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ai/placement_search.h"
+#include "field/movement.h"
 #include "field/row_clearing.h"
 #include "tests/ai/ai_test_support.h"
 #include "tests/ai/board_generator.h"
@@ -125,6 +126,12 @@ TEST(TrialDrop, RestsOnTheFirstOccupiedCellBelowAndPassesOtherCodes) {
       reference::TrialDrop(literal, literalPiece);
       EXPECT_EQ(piece.Row, literalPiece.Row);
       ExpectSameBoard(fast, literal);
+      // The game's own drop from the same start comes to rest in the same row.
+      Game game = testing::MakeGame();
+      game.Field = field;
+      game.Piece = ActivePiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
+      DropPiece(game);
+      EXPECT_EQ(game.Piece.Row, piece.Row);
     }
   }
 }
@@ -196,6 +203,23 @@ TEST(ScorePlacement, SlotEightIsTheKindAfterNextOnlyAtTheEndOfABag) {
   const std::int32_t withZ = ScorePlacement(Position(field, kT, kS, kZ, 2), 1, 3);
   EXPECT_EQ(withSlot2, withSlot8);
   EXPECT_NE(withSlot2, withZ);
+}
+
+// Boards whose own bound cannot beat the lowest score run only their trials that may remove rows,
+// without a collision test; a column that reaches row 17 must keep a board out of that shortcut.
+// Here the vertical I after next in column 10 meets the block at row 17 above a four-row well.
+TEST(ScorePlacement, AfterNextIMeetingABlockInRow17ScoresAsTheLiteralSearch) {
+  const Playfield field = Board({{1, 9, 1, 4}, {10, 10, 17, 17}});
+  for (const std::int32_t kind : {kO, kT}) {
+    const Game game = Position(field, kind, kO, kI, 2);
+    const PlacementList& list = PlacementTable(kind);
+    for (std::int32_t i = 0; i < list.Count; ++i) {
+      const Placement& p = list.Items[i];
+      EXPECT_EQ(ScorePlacement(game, p.Rotation, p.Column),
+                reference::ScorePlacement(game, p.Rotation, p.Column))
+          << PieceLetter(kind) << " rotation " << p.Rotation << " column " << p.Column;
+    }
+  }
 }
 
 // The score of one trial as the literal oracle works it out.

@@ -112,15 +112,25 @@ TEST(SpawnPiece, BlockedSpawnEndsTheGameAndShowsThePiece) {
   for (auto [c, r] : {std::pair{5, 20}, {4, 19}, {5, 19}, {6, 19}}) EXPECT_EQ(game.Field.Cells[c][r], kT);
 }
 
-TEST(SpawnPiece, FreeSpawnWritesNothing) {
+// The piece before was written into the field; the new one is not yet, so its first step must
+// not erase what lies under its start position.
+TEST(SpawnPiece, FreeSpawnWritesNothingEvenAfterAShownPiece) {
   Game game = MakeGame();
   game.Queue.Slots[1] = kL;
   game.Phase = PlayPhase::Spawn;
+  game.PieceShown = 1;
+  game.Field.Cells[6][20] = kJ + kHighlight;  // a layout code that passes as empty
   SpawnPiece(game);
   EXPECT_EQ(game.Phase, PlayPhase::Spawn);
-  EXPECT_EQ((ActivePiece{kL, 1, 4, 20}).Kind, game.Piece.Kind);
+  EXPECT_EQ(game.Piece.Kind, kL);
   EXPECT_EQ(game.Piece.Row, 20);
-  for (int c = 1; c <= 10; ++c) EXPECT_EQ(game.Field.Cells[c][19] + game.Field.Cells[c][20], 0);
+  EXPECT_EQ(game.PieceShown, 0);
+  for (int c = 1; c <= 10; ++c) {
+    EXPECT_EQ(game.Field.Cells[c][19], 0);
+    EXPECT_EQ(game.Field.Cells[c][20], c == 6 ? kJ + kHighlight : 0);
+  }
+  DropPiece(game);
+  EXPECT_EQ(game.Field.Cells[6][20], kJ + kHighlight);
 }
 
 TEST(LockPiece, WritesTheKindAndKeepsThePieceRecord) {

@@ -16,14 +16,9 @@ std::vector<std::int32_t> Slots(const Game& game, int first, int last) {
   return {game.Queue.Slots + first, game.Queue.Slots + last + 1};
 }
 
-TEST(FillBag, FixedSourcesGiveKnownOrders) {
-  Game game = MakeGame();
-  game.Random.Override = testing::AlwaysZero;
-  FillBag(game, 1);
-  EXPECT_EQ(Slots(game, 1, 7), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
-  game.Random.Override = testing::AlwaysUpperBound;
-  FillBag(game, 8);
-  EXPECT_EQ(Slots(game, 8, 14), (std::vector<std::int32_t>{7, 6, 5, 4, 3, 2, 1}));
+// Draws 0, 2, 1, 0, 2, 1, 0 for the bag's falling bounds 6..0.
+std::int32_t RemainderOfThree(std::int32_t n) {
+  return n % 3;
 }
 
 std::vector<std::int32_t> bounds;
@@ -32,12 +27,51 @@ std::int32_t RecordBound(std::int32_t n) {
   return n / 2;
 }
 
+// The first kind is drawn directly; each later draw n picks the n-th kind not yet drawn.
+TEST(FillBag, FixedSourcesGiveKnownOrders) {
+  struct BagCase {
+    const char* name;
+    std::int32_t (*source)(std::int32_t);
+    std::int32_t firstSlot;
+    std::vector<std::int32_t> order;
+  };
+  const BagCase cases[] = {
+      {"always 0", testing::AlwaysZero, 1, {1, 2, 3, 4, 5, 6, 7}},
+      {"always the upper bound", testing::AlwaysUpperBound, 8, {7, 6, 5, 4, 3, 2, 1}},
+      {"mid-range draws", RemainderOfThree, 1, {1, 4, 3, 2, 7, 6, 5}},
+  };
+  for (const BagCase& c : cases) {
+    Game game = MakeGame();
+    game.Random.Override = c.source;
+    FillBag(game, c.firstSlot);
+    EXPECT_EQ(Slots(game, c.firstSlot, c.firstSlot + 6), c.order) << c.name;
+  }
+}
+
 TEST(FillBag, MakesSevenDrawsWithFallingUpperBounds) {
   Game game = MakeGame();
   game.Random.Override = RecordBound;
   bounds.clear();
   FillBag(game, 1);
   EXPECT_EQ(bounds, (std::vector<std::int32_t>{6, 5, 4, 3, 2, 1, 0}));
+}
+
+TEST(AdvanceQueue, ShiftsTheFrontBagThenMovesTheNextBagForwardInItsOrder) {
+  Game game = MakeGame();
+  game.Random.Override = testing::AlwaysZero;
+  const std::vector<std::int32_t> front{3, 1, 4, 7, 5, 2, 6}, next{5, 3, 7, 1, 6, 2, 4};
+  std::copy(front.begin(), front.end(), game.Queue.Slots + 1);
+  std::copy(next.begin(), next.end(), game.Queue.Slots + 8);
+  for (int advanced = 1; advanced <= 6; ++advanced) {
+    AdvanceQueue(game);
+    std::vector<std::int32_t> left(front.begin() + advanced, front.end());
+    left.resize(7, 0);
+    EXPECT_EQ(Slots(game, 1, 7), left) << advanced;
+    EXPECT_EQ(Slots(game, 8, 14), next) << advanced;
+  }
+  AdvanceQueue(game);
+  EXPECT_EQ(Slots(game, 1, 7), next);
+  EXPECT_EQ(Slots(game, 8, 14), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(PieceQueue, EverySevenPiecesArePermutationAndSlotsFollowTheBags) {

@@ -65,6 +65,7 @@ TEST(RemoveMarkedRows, FourRowsFromATopStackLeaveNoCopyBehind) {
   MarkFullRows(game);
   RemoveMarkedRows(game);
   EXPECT_EQ(game.Clears.Counts[4], 1);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(game.Clears.Counts[n], 0) << n;
   for (int r = 17; r <= 24; ++r) {
     for (int c = 0; c <= 10; ++c) EXPECT_EQ(game.Field.Cells[c][r], 0) << c << "," << r;
   }

@@ -130,14 +130,13 @@ std::int32_t RecordGarbage(std::int32_t n) {
   return n / 2;
 }
 
-// Spreads pieces over the field so that a few dozen fit.
-void DropSpread(Game& game) {
-  game.Piece.Rotation = 1;
-  game.Piece.Column = 1 + (game.PieceCount * 3) % 7;
-  game.Piece.Row = SpawnRow(game.Piece.Kind);
-  DropPiece(game);
+// Empties the field before each drop, so that a game runs for as many pieces as a test likes.
+void DropOnEmptiedField(Game& game) {
+  game.Field = Playfield{};
+  DropAtSpawn(game);
 }
 
+// Two full intervals of 55 and more: "off" must never raise a row, however long the game.
 TEST(PlayStep, GarbageRisesAfterEveryIntervalthPieceAndNeverAt55) {
   for (std::int32_t interval : {5, 55}) {
     Session s(1);
@@ -146,23 +145,48 @@ TEST(PlayStep, GarbageRisesAfterEveryIntervalthPieceAndNeverAt55) {
     s.game.Random.Override = RecordGarbage;
     garbageGame = &s.game;
     garbagePieces.clear();
-    s.StepUntil(60 + 16, DropSpread);
-    ASSERT_EQ(s.game.PieceCount, 16);
-    if (interval == 5) {
-      EXPECT_EQ(garbagePieces, (std::vector<std::int32_t>{5, 10, 15}));
-    } else {
-      EXPECT_TRUE(garbagePieces.empty());
+    s.StepUntil(60 + 115, DropOnEmptiedField);
+    ASSERT_EQ(s.game.PieceCount, 115);
+    std::vector<std::int32_t> expected;
+    for (std::int32_t piece = interval; interval < 55 && piece <= 115; piece += interval) {
+      expected.push_back(piece);
     }
+    EXPECT_EQ(garbagePieces, expected) << "interval " << interval;
   }
 }
 
+// The garbage row comes after the cleared rows are gone: it rises under what is left of them.
+TEST(PlayStep, GarbageAfterAClearingPieceRisesUnderTheClosedUpRows) {
+  Session s(10);
+  s.settings.GarbageInterval = 5;
+  ResetGame(s.game, s.settings, s.requests, s.map);
+  s.game.Random.Override = testing::AlwaysZero;  // bags deal Z J S T O I L, the gap is column 1
+  s.game.PieceCount = 4;                         // the first piece is the fifth
+  FillRow(s.game.Field, 1, 2, 10);
+  FillRow(s.game.Field, 2, 3, 10);
+  FillRow(s.game.Field, 3, 5, 6, kT);
+  s.StepUntil(79, DropAtLeftEdge);  // locked in frame 70, rows 1 and 2 removed in frame 79
+  ASSERT_EQ(s.game.Phase, PlayPhase::Spawn);
+  EXPECT_EQ(s.game.Clears.Counts[2], 1);
+  for (int c = 1; c <= 10; ++c) {
+    EXPECT_EQ(s.game.Field.Cells[c][1], c == 1 ? 0 : kGreyCell) << c;
+    EXPECT_EQ(s.game.Field.Cells[c][2], c == 2 ? kZ : c == 5 || c == 6 ? kT : 0) << c;
+    for (int r = 3; r <= 24; ++r) EXPECT_EQ(s.game.Field.Cells[c][r], 0) << c << "," << r;
+  }
+}
+
+// The last animation step leaves the timer set; the next game's first piece still gets its full
+// lock delay. A blocked spawn takes its piece from the queue like any other.
 TEST(PlayStep, GameOverAnimationSpans441FramesAtInterval10) {
   Session s(10);
   FillRow(s.game.Field, 19, 4, 7);
   FillRow(s.game.Field, 20, 4, 7);
-  s.StepUntil(61, DropAtSpawn);
+  s.StepUntil(60, DropAtSpawn);
+  const std::int32_t second = s.game.Queue.Slots[2];
+  s.Step(DropAtSpawn);
   EXPECT_EQ(s.game.Phase, PlayPhase::GameOver);
   EXPECT_EQ(s.game.PieceCount, 1);
+  EXPECT_EQ(s.game.Queue.Slots[1], second);
   EXPECT_EQ(s.game.GameOverStep, 1);
   for (int c = 1; c <= 10; ++c) EXPECT_EQ(s.game.Field.Cells[c][1], kGreyCell);
 
@@ -185,6 +209,18 @@ TEST(PlayStep, GameOverAnimationSpans441FramesAtInterval10) {
   EXPECT_EQ(s.game.Phase, PlayPhase::Ready);
   EXPECT_EQ(s.game.ReadyCounter, 0);
   EXPECT_EQ(s.requests.SpeedRequest, 2);
+  EXPECT_EQ(s.game.PhaseTimer, 10);
+
+  // The program starts over with ResetGame, which applies the pending request (15) and leaves
+  // the timer alone.
+  ResetGame(s.game, s.settings, s.requests, s.map);
+  const int start = s.frame;
+  s.spawnFrames.clear();
+  s.StepUntil(start + 61, DropAtSpawn);
+  EXPECT_EQ(s.game.Phase, PlayPhase::LockDelay);
+  EXPECT_EQ(s.game.PhaseTimer, 1);
+  s.StepUntil(start + 61 + 15, DropAtSpawn);
+  EXPECT_EQ(s.spawnFrames, (std::vector<int>{start + 61, start + 76}));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(ResetGame, StartsFromTheSettingsAndTheEditMap) {
   game.Phase = PlayPhase::GameOver;
   game.ReadyCounter = 61;
   game.PhaseTimer = 6;
-  game.Clears.Counts[3] = 2;
+  for (int n = 1; n <= 4; ++n) game.Clears.Counts[n] = n;
   game.Queue.Slots[5] = 3;
   for (int r = 1; r <= 24; ++r) game.Field.Cells[2][r] = 5;
   EditMap map{};
@@ -94,7 +94,7 @@ TEST(ResetGame, StartsFromTheSettingsAndTheEditMap) {
   EXPECT_EQ(game.Phase, PlayPhase::Ready);
   EXPECT_EQ(game.ReadyCounter, 0);
   EXPECT_EQ(game.PhaseTimer, 6);
-  EXPECT_EQ(game.Clears.Counts[3], 0);
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(game.Clears.Counts[n], 0) << n;
   EXPECT_EQ(game.Queue.Slots[5], 0);
   EXPECT_EQ(game.Field.Cells[1][1], kGreyCell);
   EXPECT_EQ(game.Field.Cells[10][15], 99);

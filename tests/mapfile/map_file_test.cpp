@@ -251,6 +251,14 @@ TEST_F(MapFileIo, BoardFileFillsRowsOneToTwentyAndEmptiesTheRest) {
   EXPECT_EQ(field.Cells[5][1], 0);
   EXPECT_EQ(field.Cells[6][1], 8);
   for (std::int32_t r = 2; r <= 20; ++r) EXPECT_EQ(field.Cells[1][r], 0) << r;
+
+  // Twenty lines of 255 characters: more than a map file's fifteen such lines hold.
+  std::string wide;
+  for (int k = 1; k <= 20; ++k) wide += std::to_string(k % 8 + 1) + std::string(253, ' ') + "\n";
+  ASSERT_GT(wide.size(), 15u * 255u);
+  Put(dir_ / "wide.txt", wide);
+  ASSERT_TRUE(ReadBoardFile((dir_ / "wide.txt").string(), field, error)) << error;
+  for (std::int32_t r = 1; r <= 20; ++r) EXPECT_EQ(field.Cells[1][r], r % 8 + 1) << r;
 }
 
 TEST_F(MapFileIo, FailedSaveKeepsTheOldFile) {

@@ -25,17 +25,25 @@ TEST(GtkControlPanel, ShowsNineButtonsAtTheirPlaces) {
 
   EXPECT_EQ(panel.Title(), "Control");
   EXPECT_FALSE(panel.AcceptsFocus());
+  // Written out here rather than read from the panel's own table, so that a changed label or
+  // rectangle there shows.
+  const GtkButtonLayout want[] = {
+      {"Start, Reset", 0, 0, 120, 30, false},   {"speedUp", 0, 40, 80, 30, false},
+      {"speedDown", 100, 40, 80, 30, false},    {"Hard", 0, 80, 90, 30, false},
+      {"Easy", 100, 80, 80, 30, false},         {"Change AI Depth", 0, 120, 160, 30, false},
+      {"Load Editmap", 0, 160, 160, 30, false}, {"Edit", 0, 200, 80, 30, false},
+      {"Save Editmap", 0, 240, 160, 30, false},
+  };
   const std::vector<GtkButtonLayout> buttons = panel.ButtonLayouts();
-  ASSERT_EQ(buttons.size(), std::size(kPanelButtons));
+  ASSERT_EQ(buttons.size(), std::size(want));
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    const PanelButton& want = kPanelButtons[i];
     const GtkButtonLayout& got = buttons[i];
-    EXPECT_EQ(got.Label, want.Label);
-    EXPECT_EQ(got.X, want.X) << want.Label;
-    EXPECT_EQ(got.Y, want.Y) << want.Label;
-    EXPECT_EQ(got.Width, want.Width) << want.Label;
-    EXPECT_EQ(got.Height, want.Height) << want.Label;
-    EXPECT_FALSE(got.CanFocus) << want.Label;
+    EXPECT_EQ(got.Label, want[i].Label);
+    EXPECT_EQ(got.X, want[i].X) << want[i].Label;
+    EXPECT_EQ(got.Y, want[i].Y) << want[i].Label;
+    EXPECT_EQ(got.Width, want[i].Width) << want[i].Label;
+    EXPECT_EQ(got.Height, want[i].Height) << want[i].Label;
+    EXPECT_FALSE(got.CanFocus) << want[i].Label;
   }
 }
 
