@@ -17,6 +17,8 @@ packages=(
   xvfb xauth libgl1-mesa-dri xdotool x11-utils x11-apps imagemagick dbus-x11
   # the page: WebAssembly with emscripten (offline, its libraries prebuilt), tested in Chromium
   emscripten chromium
+  # zorvel-sim: compressed traces, and runs spread over jobs
+  zlib1g-dev parallel
 )
 
 missing=()

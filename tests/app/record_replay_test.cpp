@@ -17,6 +17,7 @@
 #include "tests/app/fakes.h"
 #include "tests/support/alloc_counter.h"
 #include "tools/sim/sim_play.h"
+#include "tools/sim/trace_io.h"
 
 namespace zorvel {
 namespace {
@@ -60,7 +61,13 @@ std::vector<std::string> SimulatorTrace(std::uint64_t seed, std::int32_t games, 
   std::FILE* file = std::fopen(path.c_str(), "wb");
   sim::PlayProgress progress;
   std::string error;
-  EXPECT_TRUE(sim::PlayGames(config, file, [](const GameResult&) {}, progress, error)) << error;
+  {
+    sim::TraceWriter trace(file, false);
+    EXPECT_TRUE(sim::PlayGames(
+        config, &trace, [](const GameResult&) {}, progress, error))
+        << error;
+    EXPECT_TRUE(trace.Finish());
+  }
   std::fclose(file);
   return ReadLines(path);
 }

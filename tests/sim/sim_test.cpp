@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "field/playfield.h"
+#include "tests/sim/sim_test_support.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/file_size_limit.h"
 #include "tools/sim/sim_cli.h"
@@ -22,28 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-struct SimRun {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-SimRun Sim(std::vector<std::string> args) {
-  args.insert(args.begin(), "zorvel-sim");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = SimMain(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::Sim;
+using testing::SimFiles;
+using testing::SimRun;
+using testing::Slurp;
 
 std::vector<Json> ReadLines(const fs::path& path) {
   std::vector<Json> lines;
@@ -51,18 +34,6 @@ std::vector<Json> ReadLines(const fs::path& path) {
   for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
   return lines;
 }
-
-class SimFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zorvel-sim-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  void Put(const char* name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-  fs::path dir_;
-};
 
 using Trace = SimFiles;
 
@@ -290,6 +261,18 @@ TEST_F(SimFiles, BadInputIsOneLineExitTwoAndWritesNothing) {
       {"play", "--trace", dir_.string()},
       {"play", "--trace", pipe},
       {"play", "--trace", Path("no-folder/trace.jsonl")},
+      {"play", "--shard", "0/3", "--trace", trace},
+      {"play", "--shard", "4/3", "--trace", trace},
+      {"play", "--shard", "1/0", "--trace", trace},
+      {"play", "--shard", "1/", "--trace", trace},
+      {"play", "--shard", "+1/3", "--trace", trace},
+      {"play", "--shard", "1/3/3", "--trace", trace},
+      {"play", "--shard", "", "--trace", trace},
+      {"merge", "--trace", trace},
+      {"merge", Path("missing.jsonl"), "--trace", trace},
+      {"merge", pipe, "--trace", trace},
+      {"merge", map, "--trace", trace},
+      {"merge", map},
       {"eval", "--board", board, "--piece", "X", "--next", "I"},
       {"eval", "--board", board, "--piece", "TT", "--next", "I"},
       {"eval", "--board", board, "--piece", "T", "--next", "I,Q"},

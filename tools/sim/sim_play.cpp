@@ -15,6 +15,7 @@
 #include "field/row_clearing.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"
+#include "tools/sim/trace_io.h"
 
 namespace zorvel::sim {
 namespace {
@@ -23,26 +24,26 @@ inline constexpr std::int32_t kReadyFrames = 60;
 inline constexpr std::int32_t kSimFallInterval =
     1;  // every piece spawns, lands, locks and clears in one frame
 
-bool CopyFile(std::FILE* from, std::FILE* to) {
+bool CopyFile(std::FILE* from, TraceWriter& to) {
   if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return false;
   char chunk[1 << 16];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, from)) > 0)
-    if (std::fwrite(chunk, 1, got, to) != got) return false;
+    if (!to.Write(chunk, got)) return false;
   return std::ferror(from) == 0;
 }
 
 // Counts the pieces and, with a trace file, writes their lines.
 struct GameSink {
   PlayProgress* Progress;
-  std::FILE* File;  // null without a trace
+  TraceWriter* Out;  // null without a trace
   bool Failed = false;
   int Code = 0;  // errno of the failed write
   char Line[kTraceLineCapacity];
 };
 
 void Write(GameSink& sink, std::size_t length) {
-  if (!sink.Failed && std::fwrite(sink.Line, 1, length, sink.File) != length) {
+  if (!sink.Failed && !sink.Out->Write(sink.Line, length)) {
     sink.Failed = true;
     sink.Code = errno;
   }
@@ -51,7 +52,7 @@ void Write(GameSink& sink, std::size_t length) {
 void CountAndWrite(void* context, const PieceRecord& record) {
   auto& sink = *static_cast<GameSink*>(context);
   sink.Progress->Pieces.fetch_add(1, std::memory_order_relaxed);
-  if (sink.File != nullptr) Write(sink, FormatPieceLine(record, sink.Line));
+  if (sink.Out != nullptr) Write(sink, FormatPieceLine(record, sink.Line));
 }
 
 }  // namespace
@@ -90,9 +91,20 @@ GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSink
   return result;
 }
 
-bool PlayGames(const PlayConfig& config, std::FILE* trace, const ResultFn& onResult, PlayProgress& progress,
+std::int32_t ShardGameCount(const PlayConfig& config) {
+  if (config.ShardIndex > config.Games) return 0;
+  return (config.Games - config.ShardIndex) / config.ShardCount + 1;
+}
+
+std::int32_t ShardGame(const PlayConfig& config, std::int32_t index) {
+  return config.ShardIndex + index * config.ShardCount;
+}
+
+bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onResult, PlayProgress& progress,
                std::string& error) {
-  const std::int64_t games = config.Games;
+  // Games are counted by their place in the shard, from 1, and played as the run's game number.
+  const std::int64_t games = ShardGameCount(config);
+  if (games == 0) return true;
   const std::int32_t workers = static_cast<std::int32_t>(std::clamp<std::int64_t>(config.Threads, 1, games));
 
   // Games are taken in order, and no worker starts a game more than `window` games ahead of the
@@ -133,22 +145,25 @@ bool PlayGames(const PlayConfig& config, std::FILE* trace, const ResultFn& onRes
         }
         GameSink sink{};
         sink.Progress = &progress;
-        if (trace != nullptr) {
-          sink.File = buffered ? std::tmpfile() : trace;
-          if (sink.File == nullptr) {
+        std::FILE* buffer = nullptr;
+        if (buffered) {
+          buffer = std::tmpfile();
+          if (buffer == nullptr) {
             const int code = errno;
             std::lock_guard lock(mutex);
             fail(reason("cannot make a temporary trace buffer: ", code));
             return;
           }
         }
-        const GameResult result = PlayGame(config, static_cast<std::int32_t>(number), CountAndWrite, &sink);
-        if (sink.File != nullptr) Write(sink, FormatEndLine(result, sink.Line));
+        TraceWriter bufferWriter(buffer, false);
+        sink.Out = buffered ? &bufferWriter : trace;
+        const GameResult result =
+            PlayGame(config, ShardGame(config, static_cast<std::int32_t>(number - 1)), CountAndWrite, &sink);
+        if (sink.Out != nullptr) Write(sink, FormatEndLine(result, sink.Line));
         progress.Games.fetch_add(1, std::memory_order_relaxed);
 
         std::lock_guard lock(mutex);
-        slots[static_cast<std::size_t>((number - 1) % window)] =
-            Slot{true, result, buffered ? sink.File : nullptr};
+        slots[static_cast<std::size_t>((number - 1) % window)] = Slot{true, result, buffer};
         if (sink.Failed) {
           fail(reason(buffered ? "cannot write a temporary trace buffer: " : "cannot write the trace: ",
                       sink.Code));
@@ -157,7 +172,7 @@ bool PlayGames(const PlayConfig& config, std::FILE* trace, const ResultFn& onRes
           Slot& slot = slots[static_cast<std::size_t>((nextOut - 1) % window)];
           if (nextOut > games || !slot.Done) break;
           if (slot.Buffer != nullptr) {
-            if (!failed && !CopyFile(slot.Buffer, trace)) fail(reason("cannot write the trace: ", errno));
+            if (!failed && !CopyFile(slot.Buffer, *trace)) fail(reason("cannot write the trace: ", errno));
             std::fclose(slot.Buffer);
           }
           if (!failed) onResult(slot.Result);

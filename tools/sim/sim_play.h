@@ -21,7 +21,14 @@ struct PlayConfig {
   std::int32_t MaxPieces = 1000;
   std::int32_t Threads = 1;
   EditMap Map{};  // starting layout of every game
+  // Shard K of N plays games K, K + N, K + 2N, ... of the run; 1 of 1 plays them all.
+  std::int32_t ShardIndex = 1;
+  std::int32_t ShardCount = 1;
 };
+
+// How many of the run's games the config's shard plays, and the run's number of its i-th (from 0).
+std::int32_t ShardGameCount(const PlayConfig& config);
+std::int32_t ShardGame(const PlayConfig& config, std::int32_t index);
 
 // Receives each placed piece; `context` is passed through.
 using PieceSinkFn = void (*)(void* context, const PieceRecord& record);
@@ -37,11 +44,13 @@ struct PlayProgress {
 // Receives each game's result in game order, as soon as that game and every earlier one are done.
 using ResultFn = std::function<void(const GameResult&)>;
 
-// Plays config.Games games over config.Threads threads. With `trace`, writes the trace there in
+class TraceWriter;
+
+// Plays the shard's games over config.Threads threads. With `trace`, writes the trace there in
 // game order, whatever the thread count. Memory stays bounded however many games run. False with
 // `error` when the trace cannot be written or a resource (memory, a thread) runs out; results
 // after such a failure are not handed out.
-bool PlayGames(const PlayConfig& config, std::FILE* trace, const ResultFn& onResult, PlayProgress& progress,
+bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onResult, PlayProgress& progress,
                std::string& error);
 
 }  // namespace zorvel::sim

@@ -1,0 +1,46 @@
+// What the simulator's subcommands share on their command lines: the run of seeded games (seed,
+// games, pieces, threads, shard), the settings a game is played with, and how bad input is told.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <string>
+
+#include "tools/sim/sim_play.h"
+
+namespace zorvel::sim {
+
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitBadInput = 2;
+
+// Bad input: reported in one line, exit code 2, nothing written.
+struct InputError {
+  std::string Message;
+};
+
+// The games of a run, as play and compare take them.
+struct RunArgs {
+  std::string Seed = "1";  // parsed by ParseSeed
+  std::int32_t Games = 1;
+  std::int32_t MaxPieces = 1000;
+  std::int32_t Threads = 0;  // 0: all cores
+  std::string Shard;         // "K/N"; empty: the whole run
+};
+
+void AddRunOptions(CLI::App& command, RunArgs& args);
+
+// The config of the run with its seed, games, pieces, threads and shard set, all checked.
+PlayConfig RunConfig(const RunArgs& args);
+
+// Only plain decimal digits: no sign, no space, nothing that a wider or signed parse would bend.
+std::uint64_t ParseSeed(const std::string& text);
+
+// `option` names the option in the message, e.g. "--a-lookahead".
+void CheckLookAhead(std::int32_t lookAhead, const std::string& option);
+void CheckGarbage(std::int32_t garbage, const std::string& option);
+
+// An empty value is a slip (an unset variable in a script), not a request for the default: every
+// option of `command` that takes a value refuses one.
+void RefuseEmptyValues(CLI::App& command);
+
+}  // namespace zorvel::sim

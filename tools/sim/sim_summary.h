@@ -1,0 +1,42 @@
+// The summary of a run's games, as play and merge print it.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "flow/game_record.h"
+
+namespace zorvel::sim {
+
+// One game's result as the summary's JSON holds it.
+nlohmann::ordered_json ResultJson(const GameResult& r);
+
+// How long the games took, for play's speed line.
+struct RunSpeed {
+  double Seconds = 0;
+  std::int32_t Threads = 1;
+};
+
+// Writes the summary as the games come, in game order, so nothing grows with their number: a
+// line per game and the totals, or one JSON object whose "results" array is written game by game.
+class SummaryWriter {
+ public:
+  // `head`: the run's keys, written before "results" in JSON and not at all in text.
+  SummaryWriter(std::ostream& out, bool json, const nlohmann::ordered_json& head);
+  void Game(const GameResult& r);
+  // The totals, and with `speed` the time taken and the rate.
+  void Finish(const RunSpeed* speed);
+
+ private:
+  std::ostream& out_;
+  bool json_;
+  bool first_ = true;
+  std::int64_t games_ = 0;
+  std::int64_t pieces_ = 0;
+  std::int64_t lines_ = 0;
+  std::int64_t topOuts_ = 0;
+  std::int64_t clears_[5] = {};
+};
+
+}  // namespace zorvel::sim
