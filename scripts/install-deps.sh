@@ -21,11 +21,28 @@ packages=(
   zlib1g-dev parallel
 )
 
+# zorvel-sim report embeds the charting library from npm, pinned by the committed lock file
+# (installed into tools/sim/report/node_modules, which stays out of the repository); the same
+# folder holds the driver of the report's browser test.
+install_npm_packages() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/tools/sim/report"
+  if ! command -v npm >/dev/null; then
+    echo "install-deps: npm is missing: zorvel-sim report and its test need Node.js with npm" >&2
+    return 0
+  fi
+  if ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.package-lock.json.installed" 2>/dev/null; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$dir/node_modules/.package-lock.json.installed"
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  install_npm_packages
   exit 0
 fi
 
@@ -34,3 +51,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_npm_packages

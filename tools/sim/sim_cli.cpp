@@ -18,10 +18,12 @@
 
 #include "editor/map_file.h"
 #include "files/safe_file.h"
+#include "tools/sim/sim_compare.h"
 #include "tools/sim/sim_eval.h"
 #include "tools/sim/sim_merge.h"
 #include "tools/sim/sim_options.h"
 #include "tools/sim/sim_play.h"
+#include "tools/sim/sim_report.h"
 #include "tools/sim/sim_summary.h"
 #include "tools/sim/trace_io.h"
 
@@ -201,13 +203,20 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
   MergeArgs merge;
   CLI::App* mergeCommand = AddMergeCommand(app, merge);
+  CompareArgs compare;
+  CLI::App* compareCommand = AddCompareCommand(app, compare);
+  ReportArgs report;
+  CLI::App* reportCommand = AddReportCommand(app, report);
 
-  for (CLI::App* command : {playCommand, evalCommand, mergeCommand}) RefuseEmptyValues(*command);
+  for (CLI::App* command : {playCommand, evalCommand, mergeCommand, compareCommand, reportCommand})
+    RefuseEmptyValues(*command);
 
   try {
     app.parse(argc, argv);
     if (playCommand->parsed()) return RunPlay(play, out, err);
     if (mergeCommand->parsed()) return RunMerge(merge, out, err);
+    if (compareCommand->parsed()) return RunCompare(compare, out, err);
+    if (reportCommand->parsed()) return RunReport(report, err);
     return RunEval(eval, out);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help

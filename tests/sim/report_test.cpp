@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/sim/sim_test_support.h"
+#include "tools/sim/report_assets.h"
+#include "tools/sim/sim_report.h"
+
+namespace zorvel::sim {
+namespace {
+
+using Json = nlohmann::json;
+using testing::Sim;
+using testing::SimRun;
+using testing::Slurp;
+
+using Report = testing::SimFiles;
+
+TEST_F(Report, DataCountsEveryPieceOfEveryGame) {
+  ASSERT_EQ(Sim({"play", "--seed", "8", "--games", "3", "--max-pieces", "70", "--garbage", "5", "--json",
+                 "--trace", Path("t.jsonl")})
+                .Code,
+            0);
+  std::string error;
+  const Json data = ReportData(Path("t.jsonl"), error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_TRUE(data["partial"].is_null());
+  ASSERT_EQ(data["games"].size(), 3u);
+  std::int64_t survived = 0;
+  for (const Json& g : data["games"]) survived += g["survived"].get<std::int64_t>();
+  std::int64_t placed = 0;
+  for (const Json& kind : data["placements"])
+    for (const Json& rotation : kind)
+      for (const Json& n : rotation) placed += n.get<std::int64_t>();
+  EXPECT_EQ(placed, survived);
+  const Json& course = data["course"];
+  ASSERT_FALSE(course["piece"].empty());
+  for (std::size_t i = 0; i < course["piece"].size(); ++i) {
+    EXPECT_LE(course["height"][0][i], course["height"][2][i]);  // p10 <= median <= p90
+    EXPECT_LE(course["height"][2][i], course["height"][4][i]);
+    EXPECT_LE(course["holes"][2][i], course["holes"][4][i]);
+  }
+}
+
+TEST_F(Report, PartialTraceIsShownAndSaidSo) {
+  ASSERT_EQ(Sim({"play", "--games", "3", "--max-pieces", "60", "--trace", Path("t.jsonl")}).Code, 0);
+  const std::string whole = Slurp(Path("t.jsonl"));
+  Put("cut.jsonl", whole.substr(0, whole.size() - 100));
+  std::string error;
+  const Json data = ReportData(Path("cut.jsonl"), error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(data["games"].size(), 2u);
+  const std::string lastLine = std::to_string(std::count(whole.begin(), whole.end(), '\n') - 1);
+  EXPECT_EQ(data["partial"], Path("cut.jsonl") + ":" + lastLine +
+                                 ": the last line is cut off (no newline at the end of the file)");
+
+  // A line that is wrong in the middle is bad input, not a cut.
+  std::string broken = whole;
+  broken.replace(broken.find("\"kind\":\""), 9, "\"kind\":\"X");
+  Put("broken.jsonl", broken);
+  const SimRun run = Sim({"report", Path("broken.jsonl"), "--out", Path("r.html")});
+  EXPECT_EQ(run.Code, 2);
+  EXPECT_NE(run.Err.find("broken.jsonl:1: no placement"), std::string::npos) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(Path("r.html")));
+}
+
+// A window's record has start and change lines: they count for nothing, and a fault after them
+// is still named by its own line.
+TEST_F(Report, LinesOfOtherKindsAreSkipped) {
+  ASSERT_EQ(Sim({"play", "--games", "2", "--max-pieces", "40", "--trace", Path("t.jsonl")}).Code, 0);
+  const std::string whole = Slurp(Path("t.jsonl"));
+  std::string record = whole;
+  record.insert(record.find("{\"game\":2"), "{\"game\":2,\"change\":1,\"garbage\":10,\"lookahead\":2}\n");
+  record.insert(0, "{\"game\":1,\"seed\":1,\"speed\":10,\"garbage\":55,\"lookahead\":1,\"map\":[]}\n");
+  Put("record.jsonl", record);
+  std::string error;
+  Json plain = ReportData(Path("t.jsonl"), error);
+  Json withOthers = ReportData(Path("record.jsonl"), error);
+  ASSERT_TRUE(error.empty()) << error;
+  plain.erase("label");
+  withOthers.erase("label");
+  EXPECT_EQ(withOthers, plain);
+
+  record.replace(record.find("\"kind\":\""), 9, "\"kind\":\"X");
+  Put("broken.jsonl", record);
+  ReportData(Path("broken.jsonl"), error);
+  EXPECT_EQ(error, Path("broken.jsonl") + ":2: no placement (kind, rotation 1..4, column -1..9)");
+}
+
+TEST_F(Report, PageHoldsTheLibraryAndNoTextCanCloseItsScripts) {
+  if (ChartLibrary().empty()) GTEST_SKIP() << "built without the charting library";
+  ASSERT_EQ(Sim({"play", "--games", "2", "--max-pieces", "30", "--trace", Path("a<b.jsonl")}).Code, 0);
+  const SimRun run = Sim({"report", Path("a<b.jsonl"), "--out", Path("r.html")});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const std::string page = Slurp(Path("r.html"));
+  EXPECT_NE(page.find(std::string(ChartLibrary())), std::string::npos);
+  EXPECT_EQ(page.find("a<b"), std::string::npos);
+  EXPECT_NE(page.find("a\\u003cb.jsonl"), std::string::npos);
+  EXPECT_EQ(page.find("/*zorvel:"), std::string::npos);
+  EXPECT_EQ(page.find("<script src"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorvel::sim

@@ -1,0 +1,268 @@
+#include "tools/sim/sim_compare.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "editor/map_file.h"
+#include "files/safe_file.h"
+#include "flow/settings.h"
+#include "tools/sim/sim_stats.h"
+#include "tools/sim/sim_summary.h"
+#include "tools/sim/trace_io.h"
+
+namespace zorvel::sim {
+namespace {
+
+// Pieces placed before the game ended: a top-out's failed spawn is counted in Pieces but not placed.
+double Survived(const GameResult& r) {
+  return r.Pieces - (r.End == GameEnd::TopOut ? 1 : 0);
+}
+
+struct Measure {
+  const char* Name;
+  const char* Key;
+  bool HigherIsBetter;
+  double (*Of)(const GameResult&);
+  const char* Format;  // printf format of one value
+};
+
+const Measure kMeasures[] = {
+    {"pieces survived", "pieces_survived", true, Survived, "%.1f"},
+    {"rows per piece", "rows_per_piece", true,
+     [](const GameResult& r) { return Survived(r) > 0 ? r.Lines / Survived(r) : 0.0; }, "%.4f"},
+    {"top-out rate", "topout_rate", false,
+     [](const GameResult& r) { return r.End == GameEnd::TopOut ? 1.0 : 0.0; }, "%.3f"},
+};
+
+PairedDifference Difference(const Measure& m, const std::vector<GameResult>& a,
+                            const std::vector<GameResult>& b) {
+  std::vector<double> x;
+  std::vector<double> y;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    x.push_back(m.Of(a[i]));
+    y.push_back(m.Of(b[i]));
+  }
+  return Paired(x, y, m.HigherIsBetter);
+}
+
+std::string OverallVerdict(const std::vector<PairedDifference>& differences) {
+  std::string better;
+  std::string worse;
+  for (std::size_t i = 0; i < differences.size(); ++i) {
+    std::string& list = differences[i].Judged == Verdict::Better ? better : worse;
+    if (differences[i].Judged == Verdict::NoDifference) continue;
+    list += (list.empty() ? "" : ", ") + std::string(kMeasures[i].Name);
+  }
+  if (better.empty() && worse.empty()) return "no detectable difference between A and B";
+  if (worse.empty()) return "B is better than A (" + better + ")";
+  if (better.empty()) return "B is worse than A (" + worse + ")";
+  return "mixed: B is better in " + better + " and worse in " + worse;
+}
+
+std::string Number(const char* format, double value, bool sign = false) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return sign && value >= 0 ? "+" + std::string(text) : std::string(text);
+}
+
+nlohmann::ordered_json Results(const std::vector<GameResult>& results) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const GameResult& r : results) list.push_back(ResultJson(r));
+  return list;
+}
+
+std::string Describe(const PlayConfig& c, const std::string& map) {
+  return "look-ahead " + std::to_string(c.LookAhead) + ", garbage " +
+         (c.Garbage == kGarbageOff ? std::string("off") : "every " + std::to_string(c.Garbage) + " pieces") +
+         (map.empty() ? "" : ", map " + map);
+}
+
+std::vector<GameResult> ReadResults(const std::string& path, FileId& id) {
+  TraceGameReader reader;
+  std::string error;
+  if (!reader.Open(path, error)) throw InputError{error};
+  id = reader.Id();
+  std::vector<GameResult> results;
+  TraceGame game;
+  while (reader.Next(game)) results.push_back(game.Result);
+  if (!reader.Error().empty()) throw InputError{reader.Error()};
+  if (results.empty()) throw InputError{path + " holds no game"};
+  return results;
+}
+
+int CompareTraces(const CompareArgs& args, std::ostream& out) {
+  if (args.Traces.size() != 2) throw InputError{"compare takes two traces, A and B, or none"};
+  FileId ids[2];
+  const std::vector<GameResult> a = ReadResults(args.Traces[0], ids[0]);
+  const std::vector<GameResult> b = ReadResults(args.Traces[1], ids[1]);
+  bool same = a.size() == b.size();
+  for (std::size_t i = 0; same && i < a.size(); ++i) same = a[i].Game == b[i].Game;
+  if (!same) throw InputError{"the traces do not hold the same games, so they cannot be paired"};
+  if (args.Json) {
+    nlohmann::ordered_json summary{{"a", {{"trace", args.Traces[0]}}}, {"b", {{"trace", args.Traces[1]}}}};
+    summary.update(CompareJson(a, b));
+    out << summary.dump() << "\n";
+  } else {
+    out << "A: " << args.Traces[0] << "\nB: " << args.Traces[1] << "\n" << CompareText(a, b);
+  }
+  return 0;
+}
+
+int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err) {
+  const PlayConfig common = RunConfig(args.Run);
+  CheckLookAhead(args.Common.LookAhead, "--lookahead");
+  CheckGarbage(args.Common.Garbage, "--garbage");
+
+  PlayConfig configs[2] = {common, common};
+  std::string maps[2];
+  const CompareSide* sides[2] = {&args.A, &args.B};
+  const std::string names[2] = {"--a-", "--b-"};
+  std::vector<FileId> inputs;
+  for (int s = 0; s < 2; ++s) {
+    const CompareSide& side = *sides[s];
+    PlayConfig& c = configs[s];
+    c.LookAhead = side.LookAhead != 0 ? side.LookAhead : args.Common.LookAhead;
+    c.Garbage = side.Garbage != 0 ? side.Garbage : args.Common.Garbage;
+    CheckLookAhead(c.LookAhead, names[s] + "lookahead");
+    CheckGarbage(c.Garbage, names[s] + "garbage");
+    maps[s] = side.Map.empty() ? args.Common.Map : side.Map;
+    std::string error;
+    if (!maps[s].empty() && !ReadMapFile(maps[s], c.Map, error, &inputs.emplace_back()))
+      throw InputError{error};
+  }
+  if (!args.A.Trace.empty() && args.A.Trace == args.B.Trace)
+    throw InputError{"--trace-a and --trace-b name the same file"};
+  for (const CompareSide* side : sides) {
+    std::string error;
+    if (!side->Trace.empty() && !CheckOutputPath(side->Trace, inputs, error)) throw InputError{error};
+  }
+
+  // Both traces appear only when both sides have played.
+  AtomicFile files[2];
+  std::unique_ptr<TraceWriter> traces[2];
+  for (int s = 0; s < 2; ++s) {
+    std::string error;
+    if (sides[s]->Trace.empty()) continue;
+    if (!files[s].Open(sides[s]->Trace, error)) throw InputError{error};
+    std::setvbuf(files[s].Stream(), nullptr, _IOFBF, 1 << 20);
+    traces[s] = std::make_unique<TraceWriter>(files[s].Stream(), IsGzipName(sides[s]->Trace));
+  }
+  std::vector<GameResult> results[2];
+  std::string error;
+  bool ok = true;
+  for (int s = 0; s < 2 && ok; ++s) {
+    PlayProgress progress;
+    std::vector<GameResult>& side = results[s];
+    ok = PlayGames(
+        configs[s], traces[s].get(), [&side](const GameResult& r) { side.push_back(r); }, progress, error);
+    if (ok && traces[s] != nullptr && !traces[s]->Finish()) {
+      ok = false;
+      error = "cannot write " + sides[s]->Trace + ": " + std::strerror(errno);
+    }
+  }
+  for (int s = 0; s < 2 && ok; ++s)
+    if (traces[s] != nullptr) ok = files[s].Commit(error);
+  if (!ok) {
+    err << "zorvel-sim: " << error << "\n";
+    return kExitFailure;
+  }
+
+  if (args.Json) {
+    nlohmann::ordered_json summary{
+        {"seed", common.Seed}, {"games", common.Games}, {"max_pieces", common.MaxPieces}};
+    if (common.ShardCount > 1) summary["shard"] = args.Run.Shard;
+    for (int s = 0; s < 2; ++s) {
+      summary[s == 0 ? "a" : "b"] = {
+          {"lookahead", configs[s].LookAhead},
+          {"garbage", configs[s].Garbage},
+          {"map", maps[s].empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(maps[s])}};
+    }
+    summary.update(CompareJson(results[0], results[1]));
+    out << summary.dump() << "\n";
+    return 0;
+  }
+  out << "A: " << Describe(configs[0], maps[0]) << "\nB: " << Describe(configs[1], maps[1]) << "\n";
+  out << "seed " << common.Seed << ", " << results[0].size() << " games"
+      << (common.ShardCount > 1 ? " (shard " + args.Run.Shard + " of " + std::to_string(common.Games) + ")"
+                                : "")
+      << ", at most " << common.MaxPieces << " pieces each\n";
+  out << CompareText(results[0], results[1]);
+  return 0;
+}
+
+}  // namespace
+
+std::string CompareText(const std::vector<GameResult>& a, const std::vector<GameResult>& b) {
+  std::string text = "differences are B - A over the same games, with 95% confidence intervals\n\n";
+  char line[200];
+  std::snprintf(line, sizeof line, "%-16s %10s %10s %10s  %-22s  %s\n", "measure", "A", "B", "B - A",
+                "95% interval", "verdict");
+  text += line;
+  std::vector<PairedDifference> differences;
+  for (const Measure& m : kMeasures) {
+    const PairedDifference d = Difference(m, a, b);
+    differences.push_back(d);
+    const std::string interval =
+        "[" + Number(m.Format, d.Low, true) + ", " + Number(m.Format, d.High, true) + "]";
+    std::snprintf(line, sizeof line, "%-16s %10s %10s %10s  %-22s  %s\n", m.Name,
+                  Number(m.Format, d.MeanA).c_str(), Number(m.Format, d.MeanB).c_str(),
+                  Number(m.Format, d.Mean, true).c_str(), interval.c_str(), VerdictText(d.Judged));
+    text += line;
+  }
+  text += "\nverdict: " + OverallVerdict(differences) + "\n";
+  return text;
+}
+
+nlohmann::ordered_json CompareJson(const std::vector<GameResult>& a, const std::vector<GameResult>& b) {
+  using Json = nlohmann::ordered_json;
+  Json measures = Json::object();
+  std::vector<PairedDifference> differences;
+  for (const Measure& m : kMeasures) {
+    const PairedDifference d = Difference(m, a, b);
+    differences.push_back(d);
+    measures[m.Key] = Json{{"a", d.MeanA},
+                           {"b", d.MeanB},
+                           {"difference", d.Mean},
+                           {"interval", {d.Low, d.High}},
+                           {"verdict", VerdictText(d.Judged)}};
+  }
+  return Json{{"paired_games", a.size()},
+              {"measures", measures},
+              {"verdict", OverallVerdict(differences)},
+              {"results_a", Results(a)},
+              {"results_b", Results(b)}};
+}
+
+CLI::App* AddCompareCommand(CLI::App& app, CompareArgs& args) {
+  CLI::App* c = app.add_subcommand(
+      "compare",
+      "Play the same games under two configurations, A and B, and report the paired differences of pieces "
+      "survived, rows per piece and top-out rate with 95% confidence intervals; or compare two traces "
+      "of the same games.");
+  c->add_option("traces", args.Traces,
+                "Two traces (A and B) of the same games to compare instead of playing");
+  AddRunOptions(*c, args.Run);
+  c->add_option("--lookahead", args.Common.LookAhead, "Look-ahead of both, 1 or 2")->capture_default_str();
+  c->add_option("--garbage", args.Common.Garbage,
+                "Garbage interval of both, 5 to 55 in steps of 5; 55 is none")
+      ->capture_default_str();
+  c->add_option("--map", args.Common.Map, "Starting layout of both: a map file (.zvl)");
+  for (auto [side, name] : {std::pair{&args.A, "a"}, std::pair{&args.B, "b"}}) {
+    const std::string upper = name[0] == 'a' ? "A" : "B";
+    c->add_option(std::string("--") + name + "-lookahead", side->LookAhead, "Look-ahead of " + upper);
+    c->add_option(std::string("--") + name + "-garbage", side->Garbage, "Garbage interval of " + upper);
+    c->add_option(std::string("--") + name + "-map", side->Map, "Starting layout of " + upper);
+    c->add_option(std::string("--trace-") + name, side->Trace,
+                  "Write " + upper + "'s trace (for report); gzip-compressed when the name ends in .gz");
+  }
+  c->add_flag("--json", args.Json, "Print the comparison as one JSON object");
+  return c;
+}
+
+int RunCompare(const CompareArgs& args, std::ostream& out, std::ostream& err) {
+  return args.Traces.empty() ? ComparePlaying(args, out, err) : CompareTraces(args, out);
+}
+
+}  // namespace zorvel::sim

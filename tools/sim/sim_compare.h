@@ -1,0 +1,44 @@
+// zorvel-sim compare: the same games under two configurations, and what the differences tell.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "flow/settings.h"
+#include "tools/sim/sim_options.h"
+#include "tools/sim/sim_play.h"
+
+namespace zorvel::sim {
+
+// What one side plays with; an unset value takes the common one.
+struct CompareSide {
+  std::int32_t LookAhead = 0;  // 0: unset
+  std::int32_t Garbage = 0;    // 0: unset
+  std::string Map;             // empty: unset
+  std::string Trace;           // where this side's trace goes; empty: nowhere
+};
+
+struct CompareArgs {
+  RunArgs Run{"1", 100, 1000, 0, ""};
+  CompareSide Common{1, kGarbageOff, "", ""};  // --lookahead, --garbage, --map
+  CompareSide A;
+  CompareSide B;
+  std::vector<std::string> Traces;  // two traces to compare instead of playing
+  bool Json = false;
+};
+
+CLI::App* AddCompareCommand(CLI::App& app, CompareArgs& args);
+
+// Exit code: 0, or 1 when a trace cannot be written (one line on `err`); bad input throws
+// InputError.
+int RunCompare(const CompareArgs& args, std::ostream& out, std::ostream& err);
+
+// The comparison of games played under A and under B, paired by game number.
+std::string CompareText(const std::vector<GameResult>& a, const std::vector<GameResult>& b);
+nlohmann::ordered_json CompareJson(const std::vector<GameResult>& a, const std::vector<GameResult>& b);
+
+}  // namespace zorvel::sim

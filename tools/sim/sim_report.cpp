@@ -1,0 +1,255 @@
+#include "tools/sim/sim_report.h"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "field/playfield.h"
+#include "files/safe_file.h"
+#include "tools/sim/report_assets.h"
+#include "tools/sim/sim_options.h"
+#include "tools/sim/trace_io.h"
+
+namespace zorvel::sim {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int32_t kMaxHoles = kColumns * kRows;
+constexpr std::size_t kMaxCourseBins = 400;
+constexpr std::int32_t kFirstColumn = -1;  // the I piece's rotation 2 reaches furthest left
+constexpr std::int32_t kLastColumn = 9;
+constexpr std::int32_t kColumnCount = kLastColumn - kFirstColumn + 1;
+constexpr double kQuantiles[] = {0.10, 0.25, 0.50, 0.75, 0.90};
+
+// Stack height and holes by piece number; a bin holds counts of each value, so bins merge
+// exactly when long games make them wider.
+class Course {
+ public:
+  void Add(std::int32_t piece, std::int32_t height, std::int32_t holes) {
+    std::size_t bin = static_cast<std::size_t>((piece - 1) / width_);
+    while (bin >= kMaxCourseBins) {
+      Widen();
+      bin = static_cast<std::size_t>((piece - 1) / width_);
+    }
+    if (bin >= bins_.size()) bins_.resize(bin + 1);
+    ++bins_[bin].Height[height];
+    ++bins_[bin].Holes[holes];
+    ++bins_[bin].Count;
+  }
+  Json ToJson() const {
+    Json pieces = Json::array();
+    Json height = Json::array();
+    Json holes = Json::array();
+    for (std::size_t q = 0; q < std::size(kQuantiles); ++q) {
+      height.push_back(Json::array());
+      holes.push_back(Json::array());
+    }
+    for (std::size_t b = 0; b < bins_.size(); ++b) {
+      if (bins_[b].Count == 0) continue;
+      pieces.push_back(static_cast<std::int32_t>(b) * width_ + (width_ + 1) / 2);
+      for (std::size_t q = 0; q < std::size(kQuantiles); ++q) {
+        height[q].push_back(Quantile(bins_[b].Height, bins_[b].Count, kQuantiles[q]));
+        holes[q].push_back(Quantile(bins_[b].Holes, bins_[b].Count, kQuantiles[q]));
+      }
+    }
+    return Json{{"piece", pieces}, {"height", height}, {"holes", holes}};
+  }
+
+ private:
+  struct Bin {
+    std::int64_t Count = 0;
+    std::array<std::int64_t, kRows + 1> Height{};
+    std::array<std::int64_t, kMaxHoles + 1> Holes{};
+  };
+  template <std::size_t N>
+  static std::int32_t Quantile(const std::array<std::int64_t, N>& counts, std::int64_t total, double q) {
+    const double wanted = q * static_cast<double>(total);
+    std::int64_t seen = 0;
+    for (std::size_t v = 0; v < N; ++v) {
+      seen += counts[v];
+      if (static_cast<double>(seen) >= wanted && seen > 0) return static_cast<std::int32_t>(v);
+    }
+    return static_cast<std::int32_t>(N - 1);
+  }
+  void Widen() {
+    std::vector<Bin> wider((bins_.size() + 1) / 2);
+    for (std::size_t b = 0; b < bins_.size(); ++b) {
+      Bin& to = wider[b / 2];
+      to.Count += bins_[b].Count;
+      for (std::size_t v = 0; v < to.Height.size(); ++v) to.Height[v] += bins_[b].Height[v];
+      for (std::size_t v = 0; v < to.Holes.size(); ++v) to.Holes[v] += bins_[b].Holes[v];
+    }
+    bins_ = std::move(wider);
+    width_ *= 2;
+  }
+  std::vector<Bin> bins_;
+  std::int32_t width_ = 1;
+};
+
+// Highest occupied row, and empty cells below the top of their column, of a trace's board.
+bool MeasureBoard(const nlohmann::json& board, std::int32_t& height, std::int32_t& holes) {
+  if (!board.is_array() || board.size() != kRows) return false;
+  std::int32_t top[kColumns] = {};
+  std::int32_t empty[kColumns] = {};  // empty cells from row 1 up to the current row
+  std::int32_t emptyBelowTop[kColumns] = {};
+  for (std::int32_t r = 1; r <= kRows; ++r) {
+    const nlohmann::json& row = board[static_cast<std::size_t>(r - 1)];
+    if (!row.is_array() || row.size() != kColumns) return false;
+    for (std::int32_t c = 0; c < kColumns; ++c) {
+      const nlohmann::json& cell = row[static_cast<std::size_t>(c)];
+      if (!cell.is_number_integer()) return false;
+      const std::int64_t code = cell.get<std::int64_t>();
+      if (code == kEmptyCell) {
+        ++empty[c];
+      } else if (code >= 1 && code <= kGreyCell) {
+        top[c] = r;
+        emptyBelowTop[c] = empty[c];
+      }
+    }
+  }
+  height = 0;
+  holes = 0;
+  for (std::int32_t c = 0; c < kColumns; ++c) {
+    height = std::max(height, top[c]);
+    holes += emptyBelowTop[c];
+  }
+  return true;
+}
+
+}  // namespace
+
+nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
+  TraceGameReader reader;
+  if (!reader.Open(path, error)) return {};
+  Json games = Json::array();
+  std::int64_t clears[5] = {};
+  std::vector<std::int64_t> placements(7 * 4 * kColumnCount, 0);
+  Course course;
+  std::string partial;
+  TraceGame game;
+  while (reader.Next(game)) {
+    for (std::size_t i = 0; i + 1 < game.Parsed.size(); ++i) {
+      const nlohmann::json& line = game.Parsed[i];
+      const std::string where = path + ":" + std::to_string(game.ParsedAt[i]) + ": ";
+      const auto kind = line.find("kind");
+      const auto rotation = line.find("rotation");
+      const auto column = line.find("column");
+      const auto board = line.find("board");
+      std::int32_t k = 0;
+      if (kind != line.end() && kind->is_string() && kind->get_ref<const std::string&>().size() == 1)
+        k = PieceKindFromLetter(kind->get_ref<const std::string&>()[0]);
+      if (k == 0 || rotation == line.end() || column == line.end() || !rotation->is_number_integer() ||
+          !column->is_number_integer() || *rotation < 1 || *rotation > 4 || *column < kFirstColumn ||
+          *column > kLastColumn) {
+        error = where + "no placement (kind, rotation 1..4, column -1..9)";
+        return {};
+      }
+      std::int32_t height = 0;
+      std::int32_t holes = 0;
+      if (board == line.end() || !MeasureBoard(*board, height, holes)) {
+        error = where + "no board of 20 rows of 10 cell codes";
+        return {};
+      }
+      ++placements[static_cast<std::size_t>(((k - 1) * 4 + rotation->get<std::int32_t>() - 1) * kColumnCount +
+                                            column->get<std::int32_t>() - kFirstColumn)];
+      course.Add(static_cast<std::int32_t>(i) + 1, height, holes);
+    }
+    const GameResult& r = game.Result;
+    for (std::int32_t n = 1; n <= 4; ++n) clears[n] += r.Clears[n];
+    const bool topOut = r.End == GameEnd::TopOut;
+    games.push_back(Json{{"game", r.Game},
+                         {"survived", static_cast<std::int64_t>(game.Parsed.size()) - 1},
+                         {"lines", r.Lines},
+                         {"topout", topOut}});
+  }
+  if (!reader.Error().empty()) {
+    if (!reader.Truncated()) {
+      error = reader.Error();
+      return {};
+    }
+    partial = reader.Error();
+  }
+  if (games.empty()) {
+    error = path + ": no complete game" + (partial.empty() ? "" : " (" + partial + ")");
+    return {};
+  }
+  Json kinds = Json::array();
+  for (std::int32_t k = 0; k < 7; ++k) {
+    Json rotations = Json::array();
+    for (std::int32_t r = 0; r < 4; ++r) {
+      const auto first = placements.begin() + (k * 4 + r) * kColumnCount;
+      rotations.push_back(std::vector<std::int64_t>(first, first + kColumnCount));
+    }
+    kinds.push_back(rotations);
+  }
+  return Json{{"label", path},
+              {"partial", partial.empty() ? Json() : Json(partial)},
+              {"games", games},
+              {"clears", {clears[1], clears[2], clears[3], clears[4]}},
+              {"first_column", kFirstColumn},
+              {"last_column", kLastColumn},
+              {"placements", kinds},
+              {"course", course.ToJson()}};
+}
+
+CLI::App* AddReportCommand(CLI::App& app, ReportArgs& args) {
+  CLI::App* command = app.add_subcommand(
+      "report",
+      "Write one self-contained HTML page with a summary and charts of traces, one configuration each.");
+  command->add_option("traces", args.Traces, "Traces (.jsonl or .jsonl.gz), each one configuration")
+      ->required();
+  command->add_option("--out", args.Out, "The HTML page to write")->required();
+  return command;
+}
+
+int RunReport(const ReportArgs& args, std::ostream& err) {
+  if (ChartLibrary().empty())
+    throw InputError{
+        "this zorvel-sim was built without the charting library: run scripts/install-deps.sh and rebuild"};
+  std::vector<FileId> inputs;
+  std::string error;
+  for (const std::string& path : args.Traces) {
+    const int fd = OpenInputFile(path, &inputs.emplace_back(), error);
+    if (fd < 0) throw InputError{error};
+    ::close(fd);
+  }
+  if (!CheckOutputPath(args.Out, inputs, error)) throw InputError{error};
+
+  Json configs = Json::array();
+  for (const std::string& path : args.Traces) {
+    Json data = ReportData(path, error);
+    if (!error.empty()) throw InputError{error};
+    if (!data["partial"].is_null())
+      err << "zorvel-sim: warning: " << data["partial"].get<std::string>()
+          << " (the report shows the complete games before it)\n";
+    configs.push_back(std::move(data));
+  }
+  std::string json = Json{{"generator", "zorvel-sim report"}, {"configs", configs}}.dump();
+  // '<' only occurs inside strings here: as \u003c no text can close the script element.
+  std::string safe;
+  safe.reserve(json.size());
+  for (const char ch : json) {
+    if (ch == '<') {
+      safe += "\\u003c";
+    } else {
+      safe += ch;
+    }
+  }
+
+  std::string page(ReportPageTemplate());
+  for (auto [marker, content] :
+       {std::pair<std::string_view, std::string_view>{"/*zorvel:chart-library*/", ChartLibrary()},
+        std::pair<std::string_view, std::string_view>{"/*zorvel:report-data*/", safe}}) {
+    const std::size_t at = page.find(marker);
+    if (at == std::string::npos) throw InputError{"the page template has no " + std::string(marker)};
+    page.replace(at, marker.size(), content);
+  }
+  if (!WriteFileAtomically(args.Out, page, error)) {
+    err << "zorvel-sim: " << error << "\n";
+    return kExitFailure;
+  }
+  return 0;
+}
+
+}  // namespace zorvel::sim
