@@ -9,7 +9,7 @@
 
 namespace zorvel {
 
-AiDecision DecidePlacement(const Game& game, const EvaluationWeights& weights) {
+AiDecision DecidePlacement(const Game& game, const SearchWeights& weights) {
   AiDecision decision{};
   const std::int32_t kind = game.Piece.Kind;
   const PlacementList& placements = PlacementTable(kind);
@@ -107,6 +107,10 @@ void AiPlacePiece(Game& game, DecisionReport& report) {
 
 void AiPlacePiece(Game& game) {
   PlaceDecided(game, DecidePlacement(game));
+}
+
+void AiPlacePiece(Game& game, const SearchWeights& weights) {
+  PlaceDecided(game, DecidePlacement(game, weights));
 }
 
 }  // namespace zorvel

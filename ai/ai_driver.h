@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ai/board_evaluation.h"
+#include "ai/placement_search.h"
 
 namespace zorvel {
 
@@ -20,7 +20,7 @@ struct AiDecision {
 // whose start position fits, the first in enumeration order on ties. A placement that overlaps
 // occupied cells at its start is never chosen, even when every fitting one scores higher; if none
 // fits, placement 1 is chosen.
-AiDecision DecidePlacement(const Game& game, const EvaluationWeights& weights = kBuiltInWeights);
+AiDecision DecidePlacement(const Game& game, const SearchWeights& weights = kBuiltInSearchWeights);
 
 // One placement as the AI's view shows it.
 struct ReportedPlacement {
@@ -51,5 +51,6 @@ void AiPlacePiece(Game& game, DecisionReport& report);
 // DecidePlacement, then sets the active piece to the chosen rotation and column at its start row
 // and drops it. Sets PieceLanded in every case.
 void AiPlacePiece(Game& game);
+void AiPlacePiece(Game& game, const SearchWeights& weights);
 
 }  // namespace zorvel

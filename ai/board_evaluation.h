@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "field/playfield.h"
 
@@ -58,8 +59,8 @@ struct EvaluationContext {
 };
 
 // The weights and thresholds of the score and of the clear bonus, each stated once. The
-// evaluation reads them, and so do the search's lower bounds, which also rely on every weight
-// being at least zero (only the clear bonus lowers a score).
+// evaluation reads them, and so do the search's lower bounds; the search uses a bound only for
+// weights that keep its assumptions (see SearchWeights).
 struct EvaluationWeights {
   // Holes.
   std::int32_t Hole;             // per unit of HoleScore
@@ -109,6 +110,8 @@ struct EvaluationWeights {
   std::int32_t InnerWellClear2;       // per row of max(MaxHeight, InnerWellClearHeight), n = 2
   std::int32_t InnerWellClear3;       // the same for n = 3
   std::int32_t InnerWellClearHeight;  // rows
+
+  friend bool operator==(const EvaluationWeights&, const EvaluationWeights&) = default;
 };
 
 // The game's own weights.
@@ -157,6 +160,69 @@ inline constexpr EvaluationWeights kBuiltInWeights{
     .InnerWellClear3 = 15,
     .InnerWellClearHeight = 6,
 };
+
+// A weight as weight files name it, and the values it may take. Thresholds stay within what they
+// are compared with (rows 0..20, cells 0..400, wells 0..10). The weights are bounded so that no
+// sum overflows: a measurement is at most 3800 (HoleScore) and at most 400 for any other weighted
+// one, so the terms but the clear bonus stay below 6e7; the clear bonus (at most 4.7e6 with up to
+// 20 rows removed, before = C + 10n at most 400) times ClearBonus stays below 4.7e8. An evaluation
+// is then within 5.3e8 and a placement's score, an evaluation plus two clear bonuses and at most
+// CollisionScore, within 1.5e9.
+struct WeightField {
+  const char* Name;
+  std::int32_t EvaluationWeights::*Member;
+  std::int32_t Min;
+  std::int32_t Max;
+};
+
+inline constexpr std::int32_t kMaxWeight = 10000;
+inline constexpr WeightField kWeightFields[] = {
+    {"Hole", &EvaluationWeights::Hole, -kMaxWeight, kMaxWeight},
+    {"TopHoleCover", &EvaluationWeights::TopHoleCover, -kMaxWeight, kMaxWeight},
+    {"TopHoleCoverCap", &EvaluationWeights::TopHoleCoverCap, 1, 400},
+    {"CrowdedOccupied", &EvaluationWeights::CrowdedOccupied, 0, 400},
+    {"BuriedEmpty", &EvaluationWeights::BuriedEmpty, -kMaxWeight, kMaxWeight},
+    {"BuriedEmptyFree", &EvaluationWeights::BuriedEmptyFree, 0, 400},
+    {"HoleRun", &EvaluationWeights::HoleRun, -kMaxWeight, kMaxWeight},
+    {"SameHoleRuns", &EvaluationWeights::SameHoleRuns, -kMaxWeight, kMaxWeight},
+    {"ExtraHoleRun", &EvaluationWeights::ExtraHoleRun, -kMaxWeight, kMaxWeight},
+    {"SecondWellDepth", &EvaluationWeights::SecondWellDepth, -kMaxWeight, kMaxWeight},
+    {"ExtraWell", &EvaluationWeights::ExtraWell, -kMaxWeight, kMaxWeight},
+    {"FreeWells", &EvaluationWeights::FreeWells, 0, 10},
+    {"CrowdedWell", &EvaluationWeights::CrowdedWell, -kMaxWeight, kMaxWeight},
+    {"InnerWell", &EvaluationWeights::InnerWell, -kMaxWeight, kMaxWeight},
+    {"SpreadFrom", &EvaluationWeights::SpreadFrom, 0, 20},
+    {"Spread", &EvaluationWeights::Spread, -kMaxWeight, kMaxWeight},
+    {"SpreadOffset", &EvaluationWeights::SpreadOffset, -kMaxWeight, kMaxWeight},
+    {"SteepSpreadFrom", &EvaluationWeights::SteepSpreadFrom, 0, 20},
+    {"SteepSpread", &EvaluationWeights::SteepSpread, -kMaxWeight, kMaxWeight},
+    {"Roughness", &EvaluationWeights::Roughness, -kMaxWeight, kMaxWeight},
+    {"LandingRow", &EvaluationWeights::LandingRow, -kMaxWeight, kMaxWeight},
+    {"HighFrom", &EvaluationWeights::HighFrom, 0, 20},
+    {"High", &EvaluationWeights::High, -kMaxWeight, kMaxWeight},
+    {"ClearBonus", &EvaluationWeights::ClearBonus, -100, 100},
+    {"EdgeHeight", &EvaluationWeights::EdgeHeight, -kMaxWeight, kMaxWeight},
+    {"BareEdges", &EvaluationWeights::BareEdges, -kMaxWeight, kMaxWeight},
+    {"QuietScore", &EvaluationWeights::QuietScore, -1000000000, 1000000000},
+    {"FirstClear", &EvaluationWeights::FirstClear, -kMaxWeight, kMaxWeight},
+    {"FourRowClear", &EvaluationWeights::FourRowClear, -1000000, 1000000},
+    {"HoleClear", &EvaluationWeights::HoleClear, -kMaxWeight, kMaxWeight},
+    {"HoleClearBusy", &EvaluationWeights::HoleClearBusy, -kMaxWeight, kMaxWeight},
+    {"HoleClearBusyFrom", &EvaluationWeights::HoleClearBusyFrom, 0, 400},
+    {"HoleClearFull", &EvaluationWeights::HoleClearFull, -500, 500},
+    {"HoleClearFullFrom", &EvaluationWeights::HoleClearFullFrom, 0, 400},
+    {"HoleClearFullBase", &EvaluationWeights::HoleClearFullBase, 0, 400},
+    {"FullClearFrom", &EvaluationWeights::FullClearFrom, 0, 400},
+    {"FullClearBase", &EvaluationWeights::FullClearBase, 0, 400},
+    {"FullClearRows", &EvaluationWeights::FullClearRows, 0, 20},
+    {"DeepWellClear", &EvaluationWeights::DeepWellClear, -kMaxWeight, kMaxWeight},
+    {"DeepWellFrom", &EvaluationWeights::DeepWellFrom, 0, 20},
+    {"InnerWellClear2", &EvaluationWeights::InnerWellClear2, -kMaxWeight, kMaxWeight},
+    {"InnerWellClear3", &EvaluationWeights::InnerWellClear3, -kMaxWeight, kMaxWeight},
+    {"InnerWellClearHeight", &EvaluationWeights::InnerWellClearHeight, 0, 20},
+};
+static_assert(std::size(kWeightFields) * sizeof(std::int32_t) == sizeof(EvaluationWeights),
+              "every weight has its entry");
 
 // Measures the board; `rowsRemoved` is the count of rows the last trial removed.
 BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved,

@@ -177,7 +177,7 @@ struct SearchInput {
   const MoveList* Next;
   const MoveList* AfterNext;
   std::int32_t LookAhead;
-  const EvaluationWeights* Weights;
+  const SearchWeights* Weights;
 };
 
 // Lowest of the scores; a level with no placement at all counts as one where nothing fits.
@@ -226,9 +226,9 @@ std::int32_t ClearBonusOf(const Trial& trial, const EvaluationWeights& weights) 
   return FeaturesOf(trial, weights).ClearBonus;
 }
 
-// The bounds below count the score's terms with the evaluation's own weights and lean on every
-// weight being at least zero and on start rows of 17 and up. Where the search checks its bounds,
-// every trial it runs must score at least the bound that let it run.
+// The bounds below count the score's terms with the evaluation's own weights and lean on start rows
+// of 17 and up; what each needs of the weights, SearchWeights decides once per weight set. Where
+// the search checks its bounds, every trial it runs must score at least the bound that let it run.
 
 // What the after-next trials on one board share, for a lower bound of their scores that needs no
 // trial. Most trials of a look-ahead of two score far above the best one, mostly through holes
@@ -310,32 +310,36 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b) {
   return std::min(bottom + static_cast<std::int32_t>(std::bit_width(sc.Mask)) - 1, kRows);
 }
 
-// The terms that every bound counts exactly: the holes with their height above the lowest inner
-// column, the landing row, the spread and the height, less the most that a clear bonus gives
-// without removed rows (nothing with a hole).
+// The terms that every bound counts: the holes with their height above the lowest inner column
+// (no more than the score counts them: Hole is at least zero), the landing row, the spread and the
+// height, less the most that a clear bonus takes off without removed rows (nothing with a hole).
 [[gnu::always_inline]] inline std::int32_t BoundTerms(std::int32_t holes, std::int32_t holeHeights,
                                                       std::int32_t maxHeight, std::int32_t minInner,
                                                       const EvaluationContext& context,
-                                                      const EvaluationWeights& w) {
+                                                      const SearchWeights& sw) {
+  const EvaluationWeights& w = sw.Weights;
   std::int32_t s = w.Hole * (holes + holeHeights) + w.LandingRow * context.FirstLandingRow;
   const std::int32_t spread = maxHeight - minInner;
   if (spread > w.SpreadFrom) s += w.Spread * spread - w.SpreadOffset;
   if (spread > w.SteepSpreadFrom) s += w.SteepSpread * (spread - w.SteepSpreadFrom);
   if (maxHeight > w.HighFrom) s += w.High * (maxHeight - w.HighFrom) * (maxHeight - w.HighFrom);
-  return holes == 0 ? s - w.ClearBonus * w.DeepWellClear : s;
+  return holes == 0 ? s - sw.MostQuietClearBonus : s;
 }
 
 constexpr std::int32_t kNoBound = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 
 // A lower bound of the trial's score, or kNoBound where the trial removes rows or the piece stops
-// under an overhang (the bound assumes neither). Every score term but the clear bonus is at least
-// zero; without removed rows the bonus is at most 30, and 0 when there is a hole. Holes only grow:
-// the piece lands on top of its columns, so the holes of the board stay and the cell under each
-// of its columns may become one. Inlined: it runs for most trials of the search.
+// under an overhang (the bound assumes neither), or where the weights break what it assumes
+// (SearchWeights::TrialBounds): the terms it leaves out are at least zero, and Hole too. The
+// landing row, the spread and the height it counts exactly, whatever their weights; without
+// removed rows the clear bonus is DeepWellClear or nothing, and nothing when there is a hole.
+// Holes only grow: the piece lands on top of its columns, so the holes of the board stay and the
+// cell under each of its columns may become one. Inlined: it runs for most trials of the search.
 [[gnu::always_inline]] inline std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b,
                                                           const Move& m, const EvaluationContext& context,
-                                                          const EvaluationWeights& w) {
+                                                          const SearchWeights& w) {
+  if (!w.TrialBounds) return kNoBound;
   const ShapeProfile& shape = *m.Shape;
   const std::int32_t* const h = slot2.Scan.Heights;
   const std::int32_t rest = RestOnHeights(h, m);
@@ -370,8 +374,8 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 #define ZORVEL_BIT_COUNTING
 #endif
 
-// The hole-run terms of the score of a trial that LeafLowerBound bounded, less the 100 for equal
-// runs: only the piece's columns and the one to their right change their run starts. Dearer than
+// The hole-run terms of the score of a trial that LeafLowerBound bounded, less SameHoleRuns for
+// equal runs: only the piece's columns and the one to their right change their run starts. Dearer than
 // the bound, so asked only for the trials the bound does not skip.
 ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBounds& b, const Move& m,
                                               const EvaluationContext& context, const EvaluationWeights& w) {
@@ -413,9 +417,12 @@ ZORVEL_BIT_COUNTING std::int32_t HoleRunTerms(const Trial& slot2, const LeafBoun
 // column reaches row 17, the lowest start row of a piece's column (a piece might collide or stop
 // under an overhang). Each such trial's own bound is at least this: its holes include the board's,
 // and as a piece covers at most four neighbouring columns, the lowest inner column after it is no
-// higher than the lowest outside some four neighbouring columns.
+// higher than the lowest outside some four neighbouring columns. So the spread and the height
+// counted here are at most the trial's, which holds only where their terms do not fall as they
+// grow (SearchWeights::BoardBounds).
 std::int32_t BoardLowerBound(const Trial& slot2, const LeafBounds& b, const EvaluationContext& context,
-                             const EvaluationWeights& w) {
+                             const SearchWeights& w) {
+  if (!w.BoardBounds) return kNoBound;
   constexpr std::int32_t kLowestStartRow = 17;
   const std::int32_t maxHeight = b.MaxBefore[kColumns + 1];
   if (maxHeight >= kLowestStartRow) return kNoBound;
@@ -459,7 +466,8 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
                             const EvaluationContext& context) {
   const MoveList& next = *in.Next;
   const MoveList& after = *in.AfterNext;
-  const EvaluationWeights& weights = *in.Weights;
+  const SearchWeights& search = *in.Weights;
+  const EvaluationWeights& weights = search.Weights;
   Lowest lowest;
   Trial slot2[34];
   LeafBounds bounds[34];
@@ -496,7 +504,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       continue;
     }
     PrepareBounds(slot2[j], bounds[j]);
-    const std::int32_t own = BoardLowerBound(slot2[j], bounds[j], context, weights);
+    const std::int32_t own = BoardLowerBound(slot2[j], bounds[j], context, search);
 #if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
     ownBound[j] = own;
 #endif
@@ -535,7 +543,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
         const std::int32_t first = mt.Column + shape.Columns[0].Dc;
         const std::int32_t last = mt.Column + shape.Columns[shape.Count - 1].Dc;
         if ((lb.AndBefore[first] & lb.AndAfter[last]) == 0) continue;
-        if (LeafLowerBound(slot2[j], lb, mt, context, weights) != kNoBound) continue;
+        if (LeafLowerBound(slot2[j], lb, mt, context, search) != kNoBound) continue;
         RunTrial(slot2[j].Board, slot2[j].Scan, mt, trial);
         const std::int32_t score = EvaluateScan(trial.Scan, trial.Board, trial.Removed, context, weights);
 #if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
@@ -551,7 +559,7 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
       // A piece that collides at its start meets a cell at or above its start rows, which the
       // bound already declines; so only unbounded trials need the collision test.
       const Move& mt = after.Items[t];
-      bound[j][t] = LeafLowerBound(slot2[j], lb, mt, context, weights);
+      bound[j][t] = LeafLowerBound(slot2[j], lb, mt, context, search);
       if (bound[j][t] == kNoBound && Collides(slot2[j].Board, *mt.Shape, mt.Column, mt.StartRow)) {
         lowest.Add(w[j] + CollisionScore);
         bound[j][t] = kCollides;
@@ -579,7 +587,8 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
 // The lowest score over the next piece's trials, bounded as the after-next trials are.
 std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const EvaluationContext& context) {
   const MoveList& next = *in.Next;
-  const EvaluationWeights& weights = *in.Weights;
+  const SearchWeights& search = *in.Weights;
+  const EvaluationWeights& weights = search.Weights;
   Lowest lowest;
   LeafBounds bounds;
   PrepareBounds(slot1, bounds);
@@ -587,7 +596,7 @@ std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const Eva
   std::int32_t first = -1;
   for (std::int32_t j = 0; j < next.Count; ++j) {
     const Move& m = next.Items[j];
-    bound[j] = LeafLowerBound(slot1, bounds, m, context, weights);
+    bound[j] = LeafLowerBound(slot1, bounds, m, context, search);
     if (bound[j] == kNoBound && Collides(slot1.Board, *m.Shape, m.Column, m.StartRow)) {
       lowest.Add(CollisionScore);
       bound[j] = kCollides;
@@ -622,7 +631,8 @@ std::int32_t Score(const SearchBoard& root, const ColumnScan& rootScan, const Se
   Trial slot1;
   RunTrial(root, rootScan, first, slot1);
   const EvaluationContext context{in.HoleRunsBefore, slot1.Row, slot1.Removed};
-  const std::int32_t v = -first.Parity - in.Weights->ClearBonus * FeaturesOf(slot1, *in.Weights).ClearBonus;
+  const EvaluationWeights& weights = in.Weights->Weights;
+  const std::int32_t v = -first.Parity - weights.ClearBonus * FeaturesOf(slot1, weights).ClearBonus;
   if (v < kFourRowThreshold) return v - 1;
 
   if (in.LookAhead == 2) return v + LowestTwoAhead(slot1, first.Parity, in, context);
@@ -660,7 +670,7 @@ std::int32_t TrialRemoveRows(SearchBoard& board) {
 
 std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                               std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
-                              std::int32_t rotation, std::int32_t column, const EvaluationWeights& weights) {
+                              std::int32_t rotation, std::int32_t column, const SearchWeights& weights) {
   // A placement outside the kind's table has no start position inside the board: it scores as one
   // that cannot be placed instead of reading and writing past the board's edges.
   const bool inTable = kind >= 1 && kind <= 7 && rotation >= 1 && rotation <= 4 &&
@@ -672,7 +682,7 @@ std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootSca
 }
 
 std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column,
-                            const EvaluationWeights& weights) {
+                            const SearchWeights& weights) {
   const SearchBoard root = LoadSearchBoard(game.Field);
   return ScorePlacementOn(root, ScanColumns(root), game.Piece.Kind, game.Queue.Slots[1],
                           KindAfterNext(game.Queue), game.InForce.LookAhead, rotation, column, weights);
@@ -680,8 +690,7 @@ std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_
 
 std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,
                                             std::int32_t rotation, std::int32_t column,
-                                            const EvaluationContext& context,
-                                            const EvaluationWeights& weights) {
+                                            const EvaluationContext& context, const SearchWeights& weights) {
   Trial parent{board, ScanColumns(board), 0, 0};
   LeafBounds bounds;
   PrepareBounds(parent, bounds);
@@ -689,11 +698,11 @@ std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32
                RotationParity(rotation)};
   const std::int32_t bound = LeafLowerBound(parent, bounds, m, context, weights);
   if (bound == kNoBound) return std::nullopt;
-  return bound + HoleRunTerms(parent, bounds, m, context, weights);
+  return bound + HoleRunTerms(parent, bounds, m, context, weights.Weights);
 }
 
 std::optional<std::int32_t> BoardLowerBound(const SearchBoard& board, const EvaluationContext& context,
-                                            const EvaluationWeights& weights) {
+                                            const SearchWeights& weights) {
   Trial parent{board, ScanColumns(board), 0, 0};
   LeafBounds bounds;
   PrepareBounds(parent, bounds);

@@ -34,6 +34,54 @@ constexpr std::int32_t RotationParity(std::int32_t rotation) {
   return rotation % 2;
 }
 
+// A weight set as the search uses it: the weights, and which of the search's lower bounds hold
+// for them. Decided once per set; a bound whose assumptions a set breaks is not used for it, so
+// the search stays exact for any weights, only slower where it bounds less.
+struct SearchWeights {
+  EvaluationWeights Weights;
+  // The trial bound leaves out the score's terms that cannot be negative with these weights and
+  // counts the holes at most as the score does: every term's weight is at least zero (but the
+  // landing row's, the spread's and the height's, which it counts exactly).
+  bool TrialBounds;
+  // The board bound moreover counts the spread and the height at most as high as any trial's:
+  // their terms must not fall as they grow.
+  bool BoardBounds;
+  // The most that the clear bonus takes off a score without removed rows (no hole, deep wells).
+  std::int32_t MostQuietClearBonus;
+
+  constexpr explicit SearchWeights(const EvaluationWeights& w)
+      : Weights(w),
+        TrialBounds(TrialBoundsHold(w)),
+        BoardBounds(TrialBounds && BoardBoundsHold(w)),
+        MostQuietClearBonus(w.ClearBonus * w.DeepWellClear > 0 ? w.ClearBonus * w.DeepWellClear : 0) {}
+
+ private:
+  static constexpr bool TrialBoundsHold(const EvaluationWeights& w) {
+    for (const std::int32_t weight :
+         {w.Hole, w.TopHoleCover, w.BuriedEmpty, w.HoleRun, w.SameHoleRuns, w.ExtraHoleRun, w.SecondWellDepth,
+          w.ExtraWell, w.CrowdedWell, w.InnerWell, w.Roughness, w.EdgeHeight, w.BareEdges, w.FirstClear}) {
+      if (weight < 0) return false;
+    }
+    return true;
+  }
+  static constexpr std::int32_t SpreadTerms(const EvaluationWeights& w, std::int32_t spread) {
+    return (spread > w.SpreadFrom ? w.Spread * spread - w.SpreadOffset : 0) +
+           (spread > w.SteepSpreadFrom ? w.SteepSpread * (spread - w.SteepSpreadFrom) : 0);
+  }
+  static constexpr std::int32_t HeightTerm(const EvaluationWeights& w, std::int32_t height) {
+    return height > w.HighFrom ? w.High * (height - w.HighFrom) * (height - w.HighFrom) : 0;
+  }
+  static constexpr bool BoardBoundsHold(const EvaluationWeights& w) {
+    for (std::int32_t rows = 0; rows < kRows; ++rows) {
+      if (SpreadTerms(w, rows + 1) < SpreadTerms(w, rows) || HeightTerm(w, rows + 1) < HeightTerm(w, rows))
+        return false;
+    }
+    return true;
+  }
+};
+
+inline constexpr SearchWeights kBuiltInSearchWeights{kBuiltInWeights};
+
 // Score of a placement whose start position overlaps an occupied cell.
 inline constexpr std::int32_t CollisionScore = 100000;
 
@@ -61,23 +109,24 @@ std::int32_t TrialRemoveRows(SearchBoard& board);
 // one piece ahead). Reads the Playfield, the active piece's kind and the queue; changes nothing in
 // the game. A placement that is not in the kind's PlacementTable scores CollisionScore.
 std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column,
-                            const EvaluationWeights& weights = kBuiltInWeights);
+                            const SearchWeights& weights = kBuiltInSearchWeights);
 
 // The same on a board already loaded from the Playfield and scanned, for callers that score many
 // placements. `nextKind` and `afterNextKind` are the queue's next kinds; `lookAhead` is 1 or 2.
 std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                               std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
                               std::int32_t rotation, std::int32_t column,
-                              const EvaluationWeights& weights = kBuiltInWeights);
+                              const SearchWeights& weights = kBuiltInSearchWeights);
 
 // The lower bounds the search skips trials by, for tests that hold them against the scores. The
 // bound that lets a trial of `kind` at (rotation, column) run on `board`, and the bound of every
-// trial on `board` that removes no rows; nothing where the search bounds nothing.
+// trial on `board` that removes no rows; nothing where the search bounds nothing, also where the
+// weights rule the bound out.
 std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,
                                             std::int32_t rotation, std::int32_t column,
                                             const EvaluationContext& context,
-                                            const EvaluationWeights& weights = kBuiltInWeights);
+                                            const SearchWeights& weights = kBuiltInSearchWeights);
 std::optional<std::int32_t> BoardLowerBound(const SearchBoard& board, const EvaluationContext& context,
-                                            const EvaluationWeights& weights = kBuiltInWeights);
+                                            const SearchWeights& weights = kBuiltInSearchWeights);
 
 }  // namespace zorvel

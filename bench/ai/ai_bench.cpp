@@ -176,10 +176,11 @@ int main(int argc, char** argv) {
     double MinTime;
   };
   const DecideFn fast = [](const Game& game) { return DecidePlacement(game); };
+  const DecideFn literal = [](const Game& game) { return reference::DecidePlacement(game); };
   const Variant variants[] = {{"Fast/LA1", fast, 1, 0.05},
                               {"Fast/LA2", fast, 2, 0.1},
-                              {"Literal/LA1", reference::DecidePlacement, 1, 0.05},
-                              {"Literal/LA2", reference::DecidePlacement, 2, 0.2}};
+                              {"Literal/LA1", literal, 1, 0.05},
+                              {"Literal/LA2", literal, 2, 0.2}};
   for (const Variant& v : variants) {
     for (std::size_t i = 0; i < positions.size(); ++i) {
       char name[64];

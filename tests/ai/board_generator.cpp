@@ -96,4 +96,24 @@ Game GeneratePosition(std::uint64_t seed, std::int32_t lookAhead) {
   return game;
 }
 
+EvaluationWeights GenerateWeights(std::uint64_t seed) {
+  BoardRng rng(seed);
+  EvaluationWeights weights = kBuiltInWeights;
+  const std::int32_t style = rng.Below(8);
+  for (const WeightField& field : kWeightFields) {
+    std::int32_t& value = weights.*field.Member;
+    if (style == 0) {
+      value = rng.Between(field.Min, field.Max);
+    } else if (style == 1) {
+      value = rng.Percent(50) ? field.Min : field.Max;
+    } else if (rng.Percent(40)) {
+      const bool negative = style >= 5;  // else every bound of the search stays in use
+      value = rng.Percent(50) ? value * rng.Between(negative ? -1 : 0, 3)
+                              : rng.Between(negative ? -2 * value - 5 : 0, 2 * value + 5);
+      value = std::clamp(value, field.Min, field.Max);
+    }
+  }
+  return weights;
+}
+
 }  // namespace zorvel::testing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "ai/board_evaluation.h"
 #include "flow/game.h"
 
 namespace zorvel::testing {
@@ -29,5 +30,10 @@ Playfield GenerateBoard(BoardRng& rng, BoardFamily family);
 // A Fall-phase position: a generated board, a current kind, the next kinds in the queue (at times
 // with the front bag on its last kind, so the kind after next is slot 8) and the given look-ahead.
 Game GeneratePosition(std::uint64_t seed, std::int32_t lookAhead);
+
+// A weight set within the ranges weight files may give: mostly the game's own values, some scaled
+// by 0 to 3 or drawn near their size, in some sets also negative; at times every weight drawn
+// from its whole range, or set to one end of it.
+EvaluationWeights GenerateWeights(std::uint64_t seed);
 
 }  // namespace zorvel::testing

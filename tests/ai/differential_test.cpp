@@ -65,9 +65,9 @@ TEST(Differential, FeaturesAndTrialsOnGeneratedBoards) {
   }
 }
 
-void ExpectSameDecision(const Game& game) {
-  const AiDecision fast = DecidePlacement(game);
-  const AiDecision literal = reference::DecidePlacement(game);
+void ExpectSameDecision(const Game& game, const EvaluationWeights& weights = kBuiltInWeights) {
+  const AiDecision fast = DecidePlacement(game, SearchWeights(weights));
+  const AiDecision literal = reference::DecidePlacement(game, weights);
   ASSERT_EQ(fast.Count, literal.Count);
   for (std::int32_t i = 1; i <= fast.Count; ++i)
     EXPECT_EQ(fast.Scores[i], literal.Scores[i]) << "placement " << i;
@@ -104,6 +104,35 @@ TEST(Differential, PlacementScoresAtLookAhead2) {
           << "rotation " << p.Rotation << " column " << p.Column;
     }
   }
+}
+
+// Generated weight sets, negative and zero weights among them: the search must stay exact where
+// they rule some of its bounds out, and the measurements follow the clear bonus's weights.
+TEST(Differential, GeneratedWeights) {
+  std::int32_t withTrialBounds = 0;
+  std::int32_t withoutTrialBounds = 0;
+  for (std::uint64_t set = 1; set <= 24; ++set) {
+    SCOPED_TRACE(::testing::Message() << "weight set " << set);
+    const EvaluationWeights weights = testing::GenerateWeights(set * 6007);
+    (SearchWeights(weights).TrialBounds ? withTrialBounds : withoutTrialBounds) += 1;
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+      SCOPED_TRACE(seed);
+      const Game game = testing::GeneratePosition(set * 1000 + seed + 400000, 1);
+      testing::BoardRng rng(seed);
+      const std::int32_t removed = rng.Between(0, 5);
+      ExpectSameFeatures(ComputeFeatures(LoadSearchBoard(game.Field), removed, weights),
+                         reference::ComputeFeatures(reference::CopyPlayfield(game.Field), removed, weights));
+      ExpectSameDecision(game, weights);
+      if (HasFailure()) return;
+    }
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(seed);
+      ExpectSameDecision(testing::GeneratePosition(set * 1000 + seed + 500000, 2), weights);
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(withTrialBounds, 4);
+  EXPECT_GT(withoutTrialBounds, 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ai/ai_driver.h"
 #include "flow/play_step.h"
+#include "tests/ai/board_generator.h"
 #include "tests/ai/reference_ai.h"
 #include "tests/support/test_game.h"
 
@@ -11,28 +12,32 @@ namespace zorvel {
 namespace {
 
 int decisionsCompared = 0;
+EvaluationWeights weightsInPlay = kBuiltInWeights;
 
 // The placement seam: compare both implementations on the position, then play the game's choice.
 void CompareThenPlace(Game& game) {
-  const AiDecision fast = DecidePlacement(game);
-  const AiDecision literal = reference::DecidePlacement(game);
+  const SearchWeights search(weightsInPlay);
+  const AiDecision fast = DecidePlacement(game, search);
+  const AiDecision literal = reference::DecidePlacement(game, weightsInPlay);
   ++decisionsCompared;
   ASSERT_EQ(fast.Count, literal.Count);
   for (std::int32_t i = 1; i <= fast.Count; ++i) {
     ASSERT_EQ(fast.Scores[i], literal.Scores[i]) << "piece " << game.PieceCount << ", placement " << i;
   }
   ASSERT_EQ(fast.Chosen, literal.Chosen) << "piece " << game.PieceCount;
-  AiPlacePiece(game);
+  AiPlacePiece(game, search);
 }
 
-TEST(GameDifferential, EveryDecisionOfSeededGamesAgrees) {
-  struct Run {
-    std::uint64_t seed;
-    std::int32_t lookAhead, garbage, pieces;
-  };
-  const Run runs[] = {{11, 2, 55, 120}, {12, 2, 10, 120}, {13, 2, 5, 80}, {14, 1, 5, 400}};
+struct Run {
+  std::uint64_t seed;
+  std::int32_t lookAhead, garbage, pieces;
+  std::uint64_t weights;  // seed of generated weights; 0 for the game's own
+};
+
+void PlayAndCompare(const Run (&runs)[4]) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.seed);
+    weightsInPlay = run.weights == 0 ? kBuiltInWeights : testing::GenerateWeights(run.weights);
     Game game = testing::MakeGame(run.seed);
     GameSettings settings{1, run.garbage, run.lookAhead, 1};
     PanelRequests requests{};
@@ -41,10 +46,19 @@ TEST(GameDifferential, EveryDecisionOfSeededGamesAgrees) {
     decisionsCompared = 0;
     while (game.PieceCount < run.pieces && game.Phase != PlayPhase::GameOver) {
       PlayStep(game, settings, requests, CompareThenPlace);
-      if (HasFatalFailure()) return;
+      if (::testing::Test::HasFatalFailure()) return;
     }
-    EXPECT_GT(decisionsCompared, 40);
+    EXPECT_GT(decisionsCompared, run.weights == 0 ? 40 : 10);
   }
+}
+
+TEST(GameDifferential, EveryDecisionOfSeededGamesAgrees) {
+  PlayAndCompare({{11, 2, 55, 120, 0}, {12, 2, 10, 120, 0}, {13, 2, 5, 80, 0}, {14, 1, 5, 400, 0}});
+}
+
+// Games under generated weights reach positions that the game's own weights avoid.
+TEST(GameDifferential, GamesUnderGeneratedWeightsAgree) {
+  PlayAndCompare({{21, 2, 55, 40, 3}, {22, 2, 10, 40, 4}, {23, 1, 55, 200, 10}, {24, 1, 10, 200, 7}});
 }
 
 }  // namespace

@@ -56,6 +56,52 @@ std::int32_t Smallest(const std::int32_t* scores, std::int32_t count) {
 
 }  // namespace
 
+const EvaluationWeights kLiteralWeights{
+    .Hole = 900,
+    .TopHoleCover = 200,
+    .TopHoleCoverCap = 5,
+    .CrowdedOccupied = 126,
+    .BuriedEmpty = 300,
+    .BuriedEmptyFree = 3,
+    .HoleRun = 500,
+    .SameHoleRuns = 100,
+    .ExtraHoleRun = 600,
+    .SecondWellDepth = 800,
+    .ExtraWell = 500,
+    .FreeWells = 2,
+    .CrowdedWell = 900,
+    .InnerWell = 500,
+    .SpreadFrom = 4,
+    .Spread = 10,
+    .SpreadOffset = 20,
+    .SteepSpreadFrom = 5,
+    .SteepSpread = 200,
+    .Roughness = 10,
+    .LandingRow = 80,
+    .HighFrom = 13,
+    .High = 100,
+    .ClearBonus = 10,
+    .EdgeHeight = 400,
+    .BareEdges = 300,
+    .QuietScore = 1000,
+    .FirstClear = 100,
+    .FourRowClear = 50000,
+    .HoleClear = 20,
+    .HoleClearBusy = 3,
+    .HoleClearBusyFrom = 63,
+    .HoleClearFull = 2,
+    .HoleClearFullFrom = 81,
+    .HoleClearFullBase = 61,
+    .FullClearFrom = 100,
+    .FullClearBase = 50,
+    .FullClearRows = 2,
+    .DeepWellClear = 30,
+    .DeepWellFrom = 3,
+    .InnerWellClear2 = 5,
+    .InnerWellClear3 = 15,
+    .InnerWellClearHeight = 6,
+};
+
 PlacementList PlacementTable(std::int32_t kind) {
   PlacementList list{};
   if (kind < 1 || kind > 7) return list;
@@ -80,7 +126,8 @@ SearchBoard CopyPlayfield(const Playfield& field) {
   return board;
 }
 
-BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved) {
+BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved,
+                              const EvaluationWeights& w) {
   const auto& cell = board.Cells;
   BoardFeatures f{};
   std::int32_t* h = f.Heights;
@@ -205,48 +252,56 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
   // Step 7.
   const std::int32_t n = rowsRemoved;
   if (n == 4) {
-    f.ClearBonus = 50000;
+    f.ClearBonus = w.FourRowClear;
   } else {
     f.ClearBonus = 0;
     const std::int32_t c = f.OccupiedCount + 10 * n;
     if (f.HoleScore > 0) {
-      f.ClearBonus = 20 * n;
-      if (c > 63 && n > 0) f.ClearBonus += 3 * n;
-      if (c > 81 && n > 1) f.ClearBonus += 2 * n * (c - 61);
+      f.ClearBonus = w.HoleClear * n;
+      if (c > w.HoleClearBusyFrom && n > 0) f.ClearBonus += w.HoleClearBusy * n;
+      if (c > w.HoleClearFullFrom && n > 1) f.ClearBonus += w.HoleClearFull * n * (c - w.HoleClearFullBase);
     }
-    if (c > 100 && n > 0) f.ClearBonus += (c - 50) * (n + 2);
-    if (f.HoleScore == 0 && f.LowestWellDepth > 3 && f.MinInnerHeight > 3) f.ClearBonus += 30;
+    if (c > w.FullClearFrom && n > 0) f.ClearBonus += (c - w.FullClearBase) * (n + w.FullClearRows);
+    if (f.HoleScore == 0 && f.LowestWellDepth > w.DeepWellFrom && f.MinInnerHeight > w.DeepWellFrom) {
+      f.ClearBonus += w.DeepWellClear;
+    }
     if (f.InnerWell == 1) {
-      if (n == 2) f.ClearBonus += 5 * Max(f.MaxHeight, 6);
-      if (n == 3) f.ClearBonus += 15 * Max(f.MaxHeight, 6);
+      if (n == 2) f.ClearBonus += w.InnerWellClear2 * Max(f.MaxHeight, w.InnerWellClearHeight);
+      if (n == 3) f.ClearBonus += w.InnerWellClear3 * Max(f.MaxHeight, w.InnerWellClearHeight);
     }
   }
   return f;
 }
 
-std::int32_t EvaluateBoard(const BoardFeatures& f, const EvaluationContext& x) {
+std::int32_t EvaluateBoard(const BoardFeatures& f, const EvaluationContext& x, const EvaluationWeights& w) {
   std::int32_t s = 0;
-  s += 900 * f.HoleScore;                                                                    // 1
-  if (f.TopHoleCover > 0 && f.OccupiedCount < 126) s += 200 * (Min(f.TopHoleCover, 5) - 1);  // 2
-  if (f.TopHoleCover > 0 && f.MaxBuriedEmpty > 3) s += 300 * (f.MaxBuriedEmpty - 3);         // 3
-  if (x.HoleRunsBefore < f.HoleRuns) s += 500 * f.HoleRuns;                                  // 4
-  if (x.HoleRunsBefore == f.HoleRuns && f.HoleScore > 0) s += 100;                           // 5
-  if (f.ExtraHoleRuns > 0) s += 600 * f.ExtraHoleRuns;                                       // 6
-  if (f.SecondWellBottom != 0) s += 800 * f.SecondWellDepth;                                 // 7
-  if (f.WellCount > 2) s += 500 * (f.WellCount - 2);                                         // 8
-  if (f.OccupiedCount > 126 && f.WellCount > 0) s += 900;                                    // 9
-  if (f.InnerWell == 1) s += 500;                                                            // 10
-  if (f.HeightSpread > 4) s += 10 * f.HeightSpread - 20;                                     // 11
-  if (f.HeightSpread > 5) s += 200 * (f.HeightSpread - 5);                                   // 12
-  s += 10 * f.SurfaceRoughness + 80 * x.FirstLandingRow;                                     // 13
-  if (f.MaxHeight > 13) {                                                                    // 14
-    s += 100 * static_cast<std::int32_t>(std::pow(static_cast<double>(f.MaxHeight - 13), 2.0));
+  s += w.Hole * f.HoleScore;  // 1
+  if (f.TopHoleCover > 0 && f.OccupiedCount < w.CrowdedOccupied) {
+    s += w.TopHoleCover * (Min(f.TopHoleCover, w.TopHoleCoverCap) - 1);  // 2
   }
-  s -= 10 * f.ClearBonus;  // 15
+  if (f.TopHoleCover > 0 && f.MaxBuriedEmpty > w.BuriedEmptyFree) {
+    s += w.BuriedEmpty * (f.MaxBuriedEmpty - w.BuriedEmptyFree);  // 3
+  }
+  if (x.HoleRunsBefore < f.HoleRuns) s += w.HoleRun * f.HoleRuns;                                     // 4
+  if (x.HoleRunsBefore == f.HoleRuns && f.HoleScore > 0) s += w.SameHoleRuns;                         // 5
+  if (f.ExtraHoleRuns > 0) s += w.ExtraHoleRun * f.ExtraHoleRuns;                                     // 6
+  if (f.SecondWellBottom != 0) s += w.SecondWellDepth * f.SecondWellDepth;                            // 7
+  if (f.WellCount > w.FreeWells) s += w.ExtraWell * (f.WellCount - w.FreeWells);                      // 8
+  if (f.OccupiedCount > w.CrowdedOccupied && f.WellCount > 0) s += w.CrowdedWell;                     // 9
+  if (f.InnerWell == 1) s += w.InnerWell;                                                             // 10
+  if (f.HeightSpread > w.SpreadFrom) s += w.Spread * f.HeightSpread - w.SpreadOffset;                 // 11
+  if (f.HeightSpread > w.SteepSpreadFrom) s += w.SteepSpread * (f.HeightSpread - w.SteepSpreadFrom);  // 12
+  s += w.Roughness * f.SurfaceRoughness + w.LandingRow * x.FirstLandingRow;                           // 13
+  if (f.MaxHeight > w.HighFrom) {                                                                     // 14
+    s += w.High * static_cast<std::int32_t>(std::pow(static_cast<double>(f.MaxHeight - w.HighFrom), 2.0));
+  }
+  s -= w.ClearBonus * f.ClearBonus;  // 15
   if (f.HoleScore != 0) return s;
-  if (f.Heights[1] > 0 && f.Heights[10] > 0) s += 400 * Min(f.Heights[1], f.Heights[10]);           // 16
-  if (f.Heights[1] + f.Heights[10] == 0) s += 300;                                                  // 17
-  if (s < 1000 && x.FirstRowsRemoved > 0 && f.InnerWell == 0) s += 100 * x.FirstRowsRemoved + 100;  // 18
+  if (f.Heights[1] > 0 && f.Heights[10] > 0) s += w.EdgeHeight * Min(f.Heights[1], f.Heights[10]);  // 16
+  if (f.Heights[1] + f.Heights[10] == 0) s += w.BareEdges;                                          // 17
+  if (s < w.QuietScore && x.FirstRowsRemoved > 0 && f.InnerWell == 0) {
+    s += w.FirstClear * x.FirstRowsRemoved + w.FirstClear;  // 18
+  }
   return s;
 }
 
@@ -295,7 +350,8 @@ std::int32_t TrialRemoveRows(SearchBoard& board) {
   return count;
 }
 
-std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column) {
+std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column,
+                            const EvaluationWeights& w) {
   Scratch s{};
   const std::int32_t kind = game.Piece.Kind;
   const std::int32_t nextKind = game.Queue.Slots[1];
@@ -305,14 +361,14 @@ std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_
 
   s.Board = CopyPlayfield(game.Field);  // 1
   EvaluationContext context{};
-  context.HoleRunsBefore = ComputeFeatures(s.Board, 0).HoleRuns;         // 2
+  context.HoleRunsBefore = ComputeFeatures(s.Board, 0, w).HoleRuns;      // 2
   TrialPiece current{kind, rotation, column, StartRow(kind, rotation)};  // 3
   if (TrialCollides(s.Board, current)) return kCollisionScore;
   TrialDrop(s.Board, current);  // 4
   context.FirstLandingRow = current.Row;
   context.FirstRowsRemoved = TrialRemoveRows(s.Board);
-  const BoardFeatures first = ComputeFeatures(s.Board, context.FirstRowsRemoved);  // 5
-  const std::int32_t v = -parity - 10 * first.ClearBonus;
+  const BoardFeatures first = ComputeFeatures(s.Board, context.FirstRowsRemoved, w);  // 5
+  const std::int32_t v = -parity - w.ClearBonus * first.ClearBonus;
   if (v < -50000) return v - 1;  // 6
   s.Snapshots[1] = s.Board;      // 7
 
@@ -328,14 +384,14 @@ std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_
     }
     TrialDrop(s.Board, next);
     const std::int32_t removed = TrialRemoveRows(s.Board);
-    const BoardFeatures features = ComputeFeatures(s.Board, removed);
+    const BoardFeatures features = ComputeFeatures(s.Board, removed, w);
     if (lookAhead != 2) {  // any other value looks one piece ahead
-      s.NextScores[j] = reference::EvaluateBoard(features, context);
+      s.NextScores[j] = reference::EvaluateBoard(features, context, w);
       continue;
     }
-    const std::int32_t w = -parity - 10 * features.ClearBonus;
-    if (w < -50000) {
-      s.NextScores[j] = w - 1;
+    const std::int32_t level = -parity - w.ClearBonus * features.ClearBonus;
+    if (level < -50000) {
+      s.NextScores[j] = level - 1;
       continue;
     }
     s.Snapshots[2] = s.Board;
@@ -349,21 +405,21 @@ std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_
       }
       TrialDrop(s.Board, after);
       const std::int32_t afterRemoved = TrialRemoveRows(s.Board);
-      s.AfterNextScores[t] = reference::EvaluateBoard(ComputeFeatures(s.Board, afterRemoved), context);
+      s.AfterNextScores[t] = reference::EvaluateBoard(ComputeFeatures(s.Board, afterRemoved, w), context, w);
     }
-    s.NextScores[j] = w + Smallest(s.AfterNextScores, afterList.Count);
+    s.NextScores[j] = level + Smallest(s.AfterNextScores, afterList.Count);
   }
   return v + Smallest(s.NextScores, nextList.Count);  // 9
 }
 
-AiDecision DecidePlacement(const Game& game) {
+AiDecision DecidePlacement(const Game& game, const EvaluationWeights& w) {
   AiDecision decision{};
   const std::int32_t kind = game.Piece.Kind;
   const PlacementList list = PlacementTable(kind);
   decision.Count = list.Count;
   const SearchBoard board = CopyPlayfield(game.Field);
   for (std::int32_t i = 1; i <= list.Count; ++i) {
-    decision.Scores[i] = ScorePlacement(game, list.Items[i].Rotation, list.Items[i].Column);
+    decision.Scores[i] = ScorePlacement(game, list.Items[i].Rotation, list.Items[i].Column, w);
   }
   for (std::int32_t i = 1; i <= list.Count; ++i) {
     const TrialPiece start{kind, list.Items[i].Rotation, list.Items[i].Column,

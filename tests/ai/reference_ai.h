@@ -37,16 +37,22 @@ PlacementList PlacementTable(std::int32_t kind);
 
 SearchBoard CopyPlayfield(const Playfield& field);
 
-BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved);
-std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context);
+// The game's weights, written out here apart from the game's own table.
+extern const EvaluationWeights kLiteralWeights;
+
+BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved,
+                              const EvaluationWeights& w = kLiteralWeights);
+std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context,
+                           const EvaluationWeights& w = kLiteralWeights);
 
 bool TrialCollides(const SearchBoard& board, const TrialPiece& piece);
 void TrialDrop(SearchBoard& board, TrialPiece& piece);
 std::int32_t TrialRemoveRows(SearchBoard& board);
 
-std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column);
+std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_t column,
+                            const EvaluationWeights& w = kLiteralWeights);
 
 // Scores every placement, then takes the lowest among those whose start fits (first on ties).
-AiDecision DecidePlacement(const Game& game);
+AiDecision DecidePlacement(const Game& game, const EvaluationWeights& w = kLiteralWeights);
 
 }  // namespace zorvel::reference

@@ -224,12 +224,13 @@ TEST(ScorePlacement, AfterNextIMeetingABlockInRow17ScoresAsTheLiteralSearch) {
 
 // The score of one trial as the literal oracle works it out.
 std::int32_t LiteralTrialScore(const Playfield& field, const TrialPiece& piece,
-                               const EvaluationContext& context) {
+                               const EvaluationContext& context,
+                               const EvaluationWeights& weights = kBuiltInWeights) {
   reference::SearchBoard board = reference::CopyPlayfield(field);
   reference::TrialPiece literal{piece.Kind, piece.Rotation, piece.Column, piece.Row};
   reference::TrialDrop(board, literal);
   const std::int32_t removed = reference::TrialRemoveRows(board);
-  return reference::EvaluateBoard(reference::ComputeFeatures(board, removed), context);
+  return reference::EvaluateBoard(reference::ComputeFeatures(board, removed, weights), context, weights);
 }
 
 // Where only the terms a bound counts apply, the bound is the score itself: a bound that counts a
@@ -271,38 +272,134 @@ TEST(SearchBounds, EqualTheScoreWhereOnlyTheirTermsApply) {
   }
 }
 
-// On boards of every family, no trial that a bound covers scores below it.
-TEST(SearchBounds, NeverAboveTheScoreOnGeneratedBoards) {
+// Trials of every kind on generated boards against the bounds under `weights`, which yield
+// `*weightsFor` (when given) for each board; returns how many trials a bound covered.
+std::int32_t CheckBoundsOnGeneratedBoards(std::uint64_t boards,
+                                          EvaluationWeights (*weightsFor)(std::uint64_t)) {
   std::int32_t bounded = 0;
-  for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+  for (std::uint64_t seed = 1; seed <= boards; ++seed) {
     SCOPED_TRACE(seed);
+    const EvaluationWeights weights = weightsFor != nullptr ? weightsFor(seed) : kBuiltInWeights;
+    const SearchWeights search(weights);
     testing::BoardRng rng(seed * 104729);
     const Game game = testing::GeneratePosition(seed + 300000, 1);
     const SearchBoard board = LoadSearchBoard(game.Field);
     const EvaluationContext context{rng.Between(0, 4), rng.Between(1, 21), rng.Between(0, 3)};
-    const std::optional<std::int32_t> boardBound = BoardLowerBound(board, context);
+    const std::optional<std::int32_t> boardBound = BoardLowerBound(board, context, search);
+    if (!search.BoardBounds) {
+      EXPECT_FALSE(boardBound.has_value());
+    }
     for (std::int32_t kind = 1; kind <= 7; ++kind) {
       const PlacementList& list = PlacementTable(kind);
       for (std::int32_t i = 0; i < list.Count; ++i) {
         const Placement& p = list.Items[i];
         const TrialPiece piece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
         if (TrialCollides(board, piece)) continue;
-        const std::int32_t score = LiteralTrialScore(game.Field, piece, context);
-        const std::optional<std::int32_t> bound = TrialLowerBound(board, kind, p.Rotation, p.Column, context);
+        const std::int32_t score = LiteralTrialScore(game.Field, piece, context, weights);
+        const std::optional<std::int32_t> bound =
+            TrialLowerBound(board, kind, p.Rotation, p.Column, context, search);
+        if (!search.TrialBounds) {
+          EXPECT_FALSE(bound.has_value());
+        }
         if (bound) {
           ++bounded;
-          ASSERT_LE(*bound, score) << "kind " << kind << " placement " << i + 1;
+          EXPECT_LE(*bound, score) << "kind " << kind << " placement " << i + 1;
         }
         SearchBoard after = board;
         TrialPiece dropped = piece;
         TrialDrop(after, dropped);
         if (boardBound && TrialRemoveRows(after) == 0) {
-          ASSERT_LE(*boardBound, score) << "board bound, kind " << kind << " placement " << i + 1;
+          EXPECT_LE(*boardBound, score) << "board bound, kind " << kind << " placement " << i + 1;
         }
       }
     }
+    if (::testing::Test::HasFailure()) break;
   }
-  EXPECT_GT(bounded, 10000);
+  return bounded;
+}
+
+// On boards of every family, no trial that a bound covers scores below it.
+TEST(SearchBounds, NeverAboveTheScoreOnGeneratedBoards) {
+  EXPECT_GT(CheckBoundsOnGeneratedBoards(600, nullptr), 10000);
+}
+
+// The same under generated weight sets, a new one for every board: what the bounds still cover
+// they must hold, and where a set breaks a bound's assumptions there is no bound.
+TEST(SearchBounds, NeverAboveTheScoreUnderGeneratedWeights) {
+  EXPECT_GT(
+      CheckBoundsOnGeneratedBoards(300, [](std::uint64_t seed) { return testing::GenerateWeights(seed); }),
+      2000);
+}
+
+// One weight at a time changed from the game's set: below zero where it may be, else at one end
+// of its range. Each breaks some bound's assumptions or none, and what stays in use must hold.
+TEST(SearchBounds, NeverAboveTheScoreWithOneWeightChanged) {
+  constexpr std::uint64_t kFields = std::size(kWeightFields);
+  CheckBoundsOnGeneratedBoards(kFields * 24, [](std::uint64_t seed) {
+    EvaluationWeights weights = kBuiltInWeights;
+    const WeightField& field = kWeightFields[seed % kFields];
+    std::int32_t& value = weights.*field.Member;
+    if (field.Min < 0) {
+      value = -value - static_cast<std::int32_t>(seed / kFields % 3);
+    } else {
+      value = seed / kFields % 2 == 0 ? field.Min : field.Max;
+    }
+    return weights;
+  });
+}
+
+// Which bounds a weight set keeps: one weight changed from the game's set at a time.
+TEST(SearchBounds, KeptOnlyWhereTheWeightsKeepTheirAssumptions) {
+  struct KeepCase {
+    const char* Name;
+    void (*Change)(EvaluationWeights&);
+    bool TrialBounds, BoardBounds;
+    std::int32_t MostQuietClearBonus;
+  };
+  const KeepCase cases[] = {
+      {"the game's weights", [](EvaluationWeights&) {}, true, true, 300},
+      {"zero weights", [](EvaluationWeights& w) { w.Hole = w.Roughness = w.High = w.ClearBonus = 0; }, true,
+       true, 0},
+      {"a negative hole weight", [](EvaluationWeights& w) { w.Hole = -1; }, false, false, 300},
+      {"a negative weight the bounds leave out", [](EvaluationWeights& w) { w.FirstClear = -5; }, false,
+       false, 300},
+      {"a negative landing row weight: counted exactly", [](EvaluationWeights& w) { w.LandingRow = -80; },
+       true, true, 300},
+      {"a negative height weight", [](EvaluationWeights& w) { w.High = -1; }, true, false, 300},
+      {"a spread term that drops where it starts", [](EvaluationWeights& w) { w.SpreadOffset = 51; }, true,
+       false, 300},
+      {"a spread term that just holds where it starts", [](EvaluationWeights& w) { w.SpreadOffset = 50; },
+       true, true, 300},
+      {"a negative clear bonus weight", [](EvaluationWeights& w) { w.ClearBonus = -10; }, true, true, 0},
+  };
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EvaluationWeights weights = kBuiltInWeights;
+    c.Change(weights);
+    const SearchWeights search(weights);
+    EXPECT_EQ(search.TrialBounds, c.TrialBounds);
+    EXPECT_EQ(search.BoardBounds, c.BoardBounds);
+    EXPECT_EQ(search.MostQuietClearBonus, c.MostQuietClearBonus);
+  }
+}
+
+// The weights' table: each member once, the game's values inside their ranges, and the same values
+// as the literal oracle writes out.
+TEST(EvaluationWeights, TableCoversEveryWeightOnce) {
+  EXPECT_EQ(kBuiltInWeights, reference::kLiteralWeights);
+  EvaluationWeights marks{};
+  for (const WeightField& field : kWeightFields) {
+    SCOPED_TRACE(field.Name);
+    EXPECT_EQ(marks.*field.Member, 0);
+    marks.*field.Member = 1;
+    EXPECT_LE(field.Min, kBuiltInWeights.*field.Member);
+    EXPECT_GE(field.Max, kBuiltInWeights.*field.Member);
+    for (const WeightField& other : kWeightFields) {
+      if (&other != &field) {
+        EXPECT_STRNE(other.Name, field.Name);
+      }
+    }
+  }
 }
 
 }  // namespace
