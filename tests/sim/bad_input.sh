@@ -20,4 +20,5 @@ check() {
 }
 check
 check play --trace "$trace" --garbage 12
+check play --trace "$trace" --weights "$dir/none.json"
 exit $status

@@ -25,6 +25,7 @@
 #include "tools/sim/sim_play.h"
 #include "tools/sim/sim_report.h"
 #include "tools/sim/sim_summary.h"
+#include "tools/sim/sim_weights.h"
 #include "tools/sim/trace_io.h"
 
 namespace zorvel::sim {
@@ -35,6 +36,7 @@ struct PlayArgs {
   std::int32_t LookAhead = 1;
   std::int32_t Garbage = 55;
   std::string Map;
+  std::string Weights;
   std::string Trace;
   bool Json = false;
 };
@@ -44,6 +46,7 @@ struct EvalArgs {
   std::string Piece;
   std::string Next;
   std::int32_t LookAhead = 1;
+  std::string Weights;
   bool Json = false;
 };
 
@@ -97,6 +100,7 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   if (!args.Map.empty()) {
     if (!ReadMapFile(args.Map, config.Map, error, &inputs.emplace_back())) throw InputError{error};
   }
+  config.Weights = WeightsOption(args.Weights, inputs);
   if (!args.Trace.empty() && !CheckOutputPath(args.Trace, inputs, error)) throw InputError{error};
 
   // Everything is checked: only now is anything created, and the trace only appears whole.
@@ -163,11 +167,16 @@ int RunEval(const EvalArgs& args, std::ostream& out) {
   config.LookAhead = args.LookAhead;
   std::string error;
   if (!ReadBoardFile(args.Board, config.Board, error)) throw InputError{error};
+  std::vector<FileId> inputs;
+  config.Weights = WeightsOption(args.Weights, inputs);
 
   const EvalResult result = Evaluate(config);
   out << (args.Json ? EvalJson(result) : EvalText(result, config));
   return 0;
 }
+
+constexpr const char* kWeightsHelp =
+    "The AI's weights and thresholds: a JSON object of every name that `zorvel-sim weights` prints";
 
 }  // namespace
 
@@ -185,6 +194,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       ->add_option("--garbage", play.Garbage, "Garbage interval in pieces, 5 to 55 in steps of 5; 55 is none")
       ->capture_default_str();
   playCommand->add_option("--map", play.Map, "Starting layout: a map file (.zvl)");
+  playCommand->add_option("--weights", play.Weights, kWeightsHelp);
   playCommand->add_option("--trace", play.Trace,
                           "Write game records as JSON Lines: one line per placed piece, one per game end; "
                           "gzip-compressed when the name ends in .gz");
@@ -199,6 +209,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   evalCommand->add_option("--next", eval.Next, "The next piece, and the one after it: K2[,K3]")->required();
   evalCommand->add_option("--lookahead", eval.LookAhead, "AI look-ahead, 1 or 2 (2 needs K3)")
       ->capture_default_str();
+  evalCommand->add_option("--weights", eval.Weights, kWeightsHelp);
   evalCommand->add_flag("--json", eval.Json, "Print the scores and the choice as JSON");
 
   MergeArgs merge;
@@ -207,6 +218,9 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   CLI::App* compareCommand = AddCompareCommand(app, compare);
   ReportArgs report;
   CLI::App* reportCommand = AddReportCommand(app, report);
+
+  CLI::App* weightsCommand = app.add_subcommand(
+      "weights", "Print the AI's built-in weights and thresholds as a weight file for --weights.");
 
   for (CLI::App* command : {playCommand, evalCommand, mergeCommand, compareCommand, reportCommand})
     RefuseEmptyValues(*command);
@@ -217,6 +231,11 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (mergeCommand->parsed()) return RunMerge(merge, out, err);
     if (compareCommand->parsed()) return RunCompare(compare, out, err);
     if (reportCommand->parsed()) return RunReport(report, err);
+    if (weightsCommand->parsed()) {
+      if (out << WeightsJson(kBuiltInWeights) && out.flush()) return 0;
+      err << "zorvel-sim: cannot write the weights: " << std::strerror(errno) << "\n";
+      return kExitFailure;
+    }
     return RunEval(eval, out);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help

@@ -10,6 +10,7 @@
 #include "flow/settings.h"
 #include "tools/sim/sim_stats.h"
 #include "tools/sim/sim_summary.h"
+#include "tools/sim/sim_weights.h"
 #include "tools/sim/trace_io.h"
 
 namespace zorvel::sim {
@@ -73,10 +74,10 @@ nlohmann::ordered_json Results(const std::vector<GameResult>& results) {
   return list;
 }
 
-std::string Describe(const PlayConfig& c, const std::string& map) {
+std::string Describe(const PlayConfig& c, const std::string& map, const std::string& weights) {
   return "look-ahead " + std::to_string(c.LookAhead) + ", garbage " +
          (c.Garbage == kGarbageOff ? std::string("off") : "every " + std::to_string(c.Garbage) + " pieces") +
-         (map.empty() ? "" : ", map " + map);
+         (map.empty() ? "" : ", map " + map) + (weights.empty() ? "" : ", weights " + weights);
 }
 
 std::vector<GameResult> ReadResults(const std::string& path, FileId& id) {
@@ -117,6 +118,7 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
 
   PlayConfig configs[2] = {common, common};
   std::string maps[2];
+  std::string weights[2];
   const CompareSide* sides[2] = {&args.A, &args.B};
   const std::string names[2] = {"--a-", "--b-"};
   std::vector<FileId> inputs;
@@ -131,6 +133,8 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
     std::string error;
     if (!maps[s].empty() && !ReadMapFile(maps[s], c.Map, error, &inputs.emplace_back()))
       throw InputError{error};
+    weights[s] = side.Weights.empty() ? args.Common.Weights : side.Weights;
+    c.Weights = WeightsOption(weights[s], inputs);
   }
   if (!args.A.Trace.empty() && args.A.Trace == args.B.Trace)
     throw InputError{"--trace-a and --trace-b name the same file"};
@@ -177,13 +181,15 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
       summary[s == 0 ? "a" : "b"] = {
           {"lookahead", configs[s].LookAhead},
           {"garbage", configs[s].Garbage},
-          {"map", maps[s].empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(maps[s])}};
+          {"map", maps[s].empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(maps[s])},
+          {"weights", weights[s].empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(weights[s])}};
     }
     summary.update(CompareJson(results[0], results[1]));
     out << summary.dump() << "\n";
     return 0;
   }
-  out << "A: " << Describe(configs[0], maps[0]) << "\nB: " << Describe(configs[1], maps[1]) << "\n";
+  out << "A: " << Describe(configs[0], maps[0], weights[0])
+      << "\nB: " << Describe(configs[1], maps[1], weights[1]) << "\n";
   out << "seed " << common.Seed << ", " << results[0].size() << " games"
       << (common.ShardCount > 1 ? " (shard " + args.Run.Shard + " of " + std::to_string(common.Games) + ")"
                                 : "")
@@ -249,11 +255,14 @@ CLI::App* AddCompareCommand(CLI::App& app, CompareArgs& args) {
                 "Garbage interval of both, 5 to 55 in steps of 5; 55 is none")
       ->capture_default_str();
   c->add_option("--map", args.Common.Map, "Starting layout of both: a map file (.zvl)");
+  c->add_option("--weights", args.Common.Weights,
+                "The AI's weights of both: a weight file (zorvel-sim weights)");
   for (auto [side, name] : {std::pair{&args.A, "a"}, std::pair{&args.B, "b"}}) {
     const std::string upper = name[0] == 'a' ? "A" : "B";
     c->add_option(std::string("--") + name + "-lookahead", side->LookAhead, "Look-ahead of " + upper);
     c->add_option(std::string("--") + name + "-garbage", side->Garbage, "Garbage interval of " + upper);
     c->add_option(std::string("--") + name + "-map", side->Map, "Starting layout of " + upper);
+    c->add_option(std::string("--") + name + "-weights", side->Weights, "The AI's weights of " + upper);
     c->add_option(std::string("--trace-") + name, side->Trace,
                   "Write " + upper + "'s trace (for report); gzip-compressed when the name ends in .gz");
   }

@@ -20,11 +20,12 @@ struct CompareSide {
   std::int32_t Garbage = 0;    // 0: unset
   std::string Map;             // empty: unset
   std::string Trace;           // where this side's trace goes; empty: nowhere
+  std::string Weights;         // weight file; empty: unset
 };
 
 struct CompareArgs {
   RunArgs Run{"1", 100, 1000, 0, ""};
-  CompareSide Common{1, kGarbageOff, "", ""};  // --lookahead, --garbage, --map
+  CompareSide Common{1, kGarbageOff, "", "", ""};  // --lookahead, --garbage, --map, --weights
   CompareSide A;
   CompareSide B;
   std::vector<std::string> Traces;  // two traces to compare instead of playing

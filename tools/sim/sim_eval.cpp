@@ -18,7 +18,7 @@ EvalResult Evaluate(const EvalConfig& config) {
   EvalResult result{};
   result.Kind = config.Kind;
   result.Placements = PlacementTable(config.Kind);
-  result.Decision = DecidePlacement(game);
+  result.Decision = DecidePlacement(game, config.Weights);
 
   const Placement& chosen = result.Placements.Items[result.Decision.Chosen - 1];
   game.Piece.Rotation = chosen.Rotation;

@@ -16,6 +16,7 @@ struct EvalConfig {
   std::int32_t Next = 0;
   std::int32_t AfterNext = 0;  // 0 when not given
   std::int32_t LookAhead = 1;
+  SearchWeights Weights = kBuiltInSearchWeights;
 };
 
 struct EvalResult {

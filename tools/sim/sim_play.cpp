@@ -55,6 +55,13 @@ void CountAndWrite(void* context, const PieceRecord& record) {
   if (sink.Out != nullptr) Write(sink, FormatPieceLine(record, sink.Line));
 }
 
+// The weights of the game this thread plays: the play step takes a plain function.
+thread_local const SearchWeights* weightsInPlay = &kBuiltInSearchWeights;
+
+void PlaceWithWeights(Game& game) {
+  AiPlacePiece(game, *weightsInPlay);
+}
+
 }  // namespace
 
 GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSinkFn sink, void* context) {
@@ -63,15 +70,16 @@ GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSink
   PanelRequests requests{};
   ResetGame(game, settings, requests, config.Map);
   game.Random = SeededRandom(GameSeed(config.Seed, gameNumber));
+  weightsInPlay = &config.Weights;
   for (std::int32_t frame = 0; frame < kReadyFrames; ++frame)
-    PlayStep(game, settings, requests, AiPlacePiece);
+    PlayStep(game, settings, requests, PlaceWithWeights);
 
   GameResult result;
   result.Game = gameNumber;
   PieceRecord record{};
   while (game.PieceCount < config.MaxPieces) {
     const std::int32_t before = game.PieceCount;
-    PlayStep(game, settings, requests, AiPlacePiece);
+    PlayStep(game, settings, requests, PlaceWithWeights);
     if (game.Phase == PlayPhase::GameOver) {
       result.End = GameEnd::TopOut;
       break;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "ai/placement_search.h"
 #include "editor/edit_map.h"
 #include "field/playfield.h"
 #include "flow/game_record.h"
@@ -24,6 +25,7 @@ struct PlayConfig {
   // Shard K of N plays games K, K + N, K + 2N, ... of the run; 1 of 1 plays them all.
   std::int32_t ShardIndex = 1;
   std::int32_t ShardCount = 1;
+  SearchWeights Weights = kBuiltInSearchWeights;
 };
 
 // How many of the run's games the config's shard plays, and the run's number of its i-th (from 0).
