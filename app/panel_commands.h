@@ -5,19 +5,6 @@
 
 namespace zorvel {
 
-// Command ids of the panel's buttons.
-enum PanelCommand : int {
-  kCommandStartReset = 0,
-  kCommandSpeedUp = 1,
-  kCommandSpeedDown = 2,
-  kCommandHard = 3,
-  kCommandEasy = 4,
-  kCommandChangeDepth = 5,
-  kCommandLoadMap = 6,
-  kCommandEdit = 7,
-  kCommandSaveMap = 8,
-};
-
 // Runs one button command between two frames. An unknown id does nothing. Speed, garbage and
 // look-ahead clicks join the click queue.
 

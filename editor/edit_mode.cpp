@@ -34,7 +34,7 @@ void EditModeInput(EditorState& editor, int buttons, int x, int y) {
 
 void ApplyEditorMouse(EditorState& editor, int x, int y) {
   for (const PaletteElement& element : kPalette) {
-    if (element.Action == PaletteAction::SelectBrush && Hits(element.Hit, x, y)) {
+    if (element.Action == PaletteAction::SelectBrush && Hits(element.Area, x, y)) {
       editor.EditBrush = element.Brush;
     }
   }
@@ -44,7 +44,7 @@ void ApplyEditorMouse(EditorState& editor, int x, int y) {
     }
   }
   for (const PaletteElement& element : kPalette) {
-    if (element.Action == PaletteAction::ClearGrid && Hits(element.Hit, x, y)) ClearGrid(editor);
+    if (element.Action == PaletteAction::ClearGrid && Hits(element.Area, x, y)) ClearGrid(editor);
   }
 }
 

@@ -1,10 +1,11 @@
-// Edit mode: the editor's working grid, the brush, the palette layout and the mouse painting.
-// No drawing here; render/editor_screen draws from the same palette table.
+// Edit mode: the editor's working grid, the brush, the palette and the mouse painting. No drawing
+// here; render/editor_screen draws from the same palette table, both on the screen's geometry.
 #pragma once
 
 #include <cstdint>
 
 #include "editor/edit_map.h"
+#include "render/screen_geometry.h"
 
 namespace zorvel {
 
@@ -21,51 +22,27 @@ enum class PaletteAction : std::int32_t {
   ClearGrid,    // empties rows 1..15
 };
 
-// Screen rectangle hit only strictly inside: Left < x < Right and Top < y < Bottom, so its own top
-// pixel row and left pixel column never hit.
-struct OpenRect {
-  std::int32_t Left;
-  std::int32_t Top;
-  std::int32_t Right;
-  std::int32_t Bottom;
-};
-
-constexpr bool Hits(const OpenRect& rect, std::int32_t x, std::int32_t y) {
-  return rect.Left < x && x < rect.Right && rect.Top < y && y < rect.Bottom;
-}
-
 struct PaletteElement {
   PaletteAction Action;
   std::int32_t Brush;  // 1..8 a tile, kEraserBrush the eraser; 0 for the clear button
-  std::int32_t DrawX;  // top-left corner of its picture
-  std::int32_t DrawY;
-  OpenRect Hit;
+  OpenRect Area;       // where its picture is drawn (top-left corner) and where a click hits
 };
 
 inline constexpr std::int32_t kPaletteSize = 10;
 
 // Tiles 1..8, the eraser, then the clear button; the nine brush elements do not overlap.
 inline constexpr PaletteElement kPalette[kPaletteSize] = {
-    {PaletteAction::SelectBrush, 1, 330, 100, {330, 100, 350, 120}},
-    {PaletteAction::SelectBrush, 2, 360, 100, {360, 100, 380, 120}},
-    {PaletteAction::SelectBrush, 3, 390, 100, {390, 100, 410, 120}},
-    {PaletteAction::SelectBrush, 4, 420, 100, {420, 100, 440, 120}},
-    {PaletteAction::SelectBrush, 5, 330, 130, {330, 130, 350, 150}},
-    {PaletteAction::SelectBrush, 6, 360, 130, {360, 130, 380, 150}},
-    {PaletteAction::SelectBrush, 7, 390, 130, {390, 130, 410, 150}},
-    {PaletteAction::SelectBrush, 8, 420, 130, {420, 130, 440, 150}},
-    {PaletteAction::SelectBrush, kEraserBrush, 330, 160, {330, 160, 350, 180}},
-    {PaletteAction::ClearGrid, 0, 360, 160, {360, 160, 400, 180}},
+    {PaletteAction::SelectBrush, 1, PaletteBrushRect(1)},
+    {PaletteAction::SelectBrush, 2, PaletteBrushRect(2)},
+    {PaletteAction::SelectBrush, 3, PaletteBrushRect(3)},
+    {PaletteAction::SelectBrush, 4, PaletteBrushRect(4)},
+    {PaletteAction::SelectBrush, 5, PaletteBrushRect(5)},
+    {PaletteAction::SelectBrush, 6, PaletteBrushRect(6)},
+    {PaletteAction::SelectBrush, 7, PaletteBrushRect(7)},
+    {PaletteAction::SelectBrush, 8, PaletteBrushRect(8)},
+    {PaletteAction::SelectBrush, kEraserBrush, PaletteBrushRect(kEraserBrush)},
+    {PaletteAction::ClearGrid, 0, kClearButtonArea},
 };
-
-// The selected tool is shown here; it has no hit rectangle.
-inline constexpr std::int32_t kBrushDisplayX = 330;
-inline constexpr std::int32_t kBrushDisplayY = 60;
-
-// Hit rectangle of grid cell (column 1..10, row 1..15); rows above 15 have none.
-constexpr OpenRect GridCellHit(std::int32_t column, std::int32_t row) {
-  return OpenRect{20 * column + 90, 460 - 20 * row, 20 * column + 110, 480 - 20 * row};
-}
 
 // EditBrush = 1, then the EditMap's rows 1..15 into the grid.
 void EnterEditMode(EditorState& editor, const EditMap& editMap);

@@ -24,16 +24,16 @@ void FillBag(Game& game, std::int32_t firstSlot) {
 
 void AdvanceQueue(Game& game) {
   std::int32_t* slots = game.Queue.Slots;
-  for (std::int32_t i = 1; i <= 6; ++i) slots[i] = slots[i + 1];
-  slots[7] = 0;
+  for (std::int32_t i = 1; i < kBagSize; ++i) slots[i] = slots[i + 1];
+  slots[kBagSize] = 0;
   if (slots[1] == 0) {
-    for (std::int32_t i = 1; i <= 7; ++i) slots[i] = slots[i + 7];
-    FillBag(game, 8);
+    for (std::int32_t i = 1; i <= kBagSize; ++i) slots[i] = slots[i + kBagSize];
+    FillBag(game, kBagSize + 1);
   }
 }
 
 std::int32_t KindAfterNext(const PieceQueue& queue) {
-  return queue.Slots[2] != 0 ? queue.Slots[2] : queue.Slots[8];
+  return queue.Slots[2] != 0 ? queue.Slots[2] : queue.Slots[kBagSize + 1];
 }
 
 }  // namespace zorvel

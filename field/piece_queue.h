@@ -7,8 +7,11 @@ namespace zorvel {
 
 struct Game;
 
+inline constexpr std::int32_t kBagSize = 7;                // kinds 1..7, each once per bag
+inline constexpr std::int32_t kQueueSlots = 2 * kBagSize;  // slots 1..14
+
 struct PieceQueue {
-  std::int32_t Slots[15];  // 1..14; 0 is an empty slot
+  std::int32_t Slots[kQueueSlots + 1];  // 1..14; 0 is an empty slot
 };
 
 // Fills the seven slots starting at `firstSlot` (1 or 8) with a fresh random order of kinds 1..7.

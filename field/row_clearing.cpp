@@ -28,8 +28,7 @@ void RemoveMarkedRows(Game& game) {
     for (std::int32_t c = 1; c <= kColumns; ++c) field.Cells[c][r] = kEmptyCell;
     ++removed;
   }
-  // Only 1..4 rows at once have a counter; more can only come from a loaded layout.
-  if (removed >= 1 && removed <= 4) game.Clears.Counts[removed] += 1;
+  if (removed >= 1 && removed <= kCountedClears) game.Clears.Counts[removed] += 1;
 
   // Rows only move down and the loop goes up, so every source row is read before it is written.
   std::int32_t fallDistance = 0;

@@ -3,16 +3,21 @@
 
 #include <cstdint>
 
+#include "field/playfield.h"
+
 namespace zorvel {
 
 struct Game;
 
 struct RowMarks {
-  std::int32_t Rows[21];  // 1..20: 1 when the row is full and awaits removal
+  std::int32_t Rows[kRows + 1];  // 1..20: 1 when the row is full and awaits removal
 };
 
+// Clears of 1..4 rows are counted; more at once can only come from a loaded layout.
+inline constexpr std::int32_t kCountedClears = 4;
+
 struct ClearCounts {
-  std::int32_t Counts[5];  // 1..4: how often that many rows were removed at once
+  std::int32_t Counts[kCountedClears + 1];  // 1..4: how often that many rows were removed at once
 };
 
 // Highlights the full rows; with none, sets PhaseTimer to 1 so the clear phase ends at once.

@@ -12,7 +12,7 @@ void ResetGame(Game& game, GameSettings& settings, PanelRequests& requests, cons
   game.PieceCount = 0;
   game.GameOverStep = 0;
   game.Phase = PlayPhase::Ready;
-  for (std::int32_t n = 1; n <= 4; ++n) game.Clears.Counts[n] = 0;
+  for (std::int32_t n = 1; n <= kCountedClears; ++n) game.Clears.Counts[n] = 0;
   for (std::int32_t& slot : game.Queue.Slots) slot = 0;
   for (std::int32_t c = 1; c <= kColumns; ++c) {
     for (std::int32_t r = 1; r < kGridRows; ++r) game.Field.Cells[c][r] = kEmptyCell;

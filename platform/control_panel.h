@@ -6,6 +6,23 @@
 
 namespace zorvel {
 
+// The command each button sends; the program runs it between two frames.
+enum PanelCommand : int {
+  kCommandStartReset = 0,
+  kCommandSpeedUp = 1,
+  kCommandSpeedDown = 2,
+  kCommandHard = 3,
+  kCommandEasy = 4,
+  kCommandChangeDepth = 5,
+  kCommandLoadMap = 6,
+  kCommandEdit = 7,
+  kCommandSaveMap = 8,
+};
+
+// The panel's client area.
+inline constexpr int kPanelWidth = 240;
+inline constexpr int kPanelHeight = 320;
+
 struct PanelButton {
   int CommandId;
   const char* Label;
@@ -14,19 +31,23 @@ struct PanelButton {
 
 // The nine buttons, in creation order.
 inline constexpr PanelButton kPanelButtons[9] = {
-    {0, "Start, Reset", 0, 0, 120, 30},    {1, "speedUp", 0, 40, 80, 30},
-    {2, "speedDown", 100, 40, 80, 30},     {3, "Hard", 0, 80, 90, 30},
-    {4, "Easy", 100, 80, 80, 30},          {5, "Change AI Depth", 0, 120, 160, 30},
-    {6, "Load Editmap", 0, 160, 160, 30},  {7, "Edit", 0, 200, 80, 30},
-    {8, "Save Editmap", 0, 240, 160, 30},
+    {kCommandStartReset, "Start, Reset", 0, 0, 120, 30},
+    {kCommandSpeedUp, "speedUp", 0, 40, 80, 30},
+    {kCommandSpeedDown, "speedDown", 100, 40, 80, 30},
+    {kCommandHard, "Hard", 0, 80, 90, 30},
+    {kCommandEasy, "Easy", 100, 80, 80, 30},
+    {kCommandChangeDepth, "Change AI Depth", 0, 120, 160, 30},
+    {kCommandLoadMap, "Load Editmap", 0, 160, 160, 30},
+    {kCommandEdit, "Edit", 0, 200, 80, 30},
+    {kCommandSaveMap, "Save Editmap", 0, 240, 160, 30},
 };
 
 class ControlPanel {
  public:
   virtual ~ControlPanel() = default;
 
-  // Creates the "Control" window (240 x 320) and its buttons in table order; false when it cannot
-  // be made. Clicks reach `onCommand` with the button's command id from inside PumpMessages.
+  // Creates the "Control" window (kPanelWidth x kPanelHeight) and its buttons in table order; false when it
+  // cannot be made. Clicks reach `onCommand` with the button's command id from inside PumpMessages.
   virtual bool Create(std::function<void(int commandId)> onCommand) = 0;
   // Shows the panel and paints it at once.
   virtual void Show() = 0;

@@ -6,14 +6,11 @@
 #include <cstdio>
 
 #include "platform/gtk_file_names.h"
+#include "render/screen_geometry.h"
 
 namespace zorvel {
 namespace {
 
-constexpr int kPanelWidth = 240;
-constexpr int kPanelHeight = 320;
-constexpr int kMainWidth = 640;
-constexpr int kMainHeight = 480;
 constexpr int kGap = 16;
 // Insurance against a flood of events starving the frame loop.
 constexpr int kMaxEventsPerPump = 1000;
@@ -185,8 +182,8 @@ void PlaceBesideMainWindow(GtkWindow* window, int mainScale) {
   if (monitor == nullptr) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  int x = area.x + (area.width + kMainWidth * mainScale) / 2 + kGap;
-  int y = area.y + std::max(0, (area.height - kMainHeight * mainScale) / 2);
+  int x = area.x + (area.width + kScreenWidth * mainScale) / 2 + kGap;
+  int y = area.y + std::max(0, (area.height - kScreenHeight * mainScale) / 2);
   x = std::max(area.x, std::min(x, area.x + area.width - kPanelWidth));
   y = std::max(area.y, std::min(y, area.y + area.height - kPanelHeight));
   gtk_window_move(window, x, y);

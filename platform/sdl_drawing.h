@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "render/screen_geometry.h"
 
 namespace zorvel {
 
@@ -20,8 +21,8 @@ class SdlDrawing {
   static constexpr int kMaxCachedTextLength = 63;  // longer texts are rendered on every draw
   static constexpr int kFontPixelSize = 16;
   static constexpr int kMaxImageSide = 8192;  // refuses absurd PNG headers before allocating
-  static constexpr int kPictureWidth = 640;
-  static constexpr int kPictureHeight = 480;
+  static constexpr int kPictureWidth = kScreenWidth;
+  static constexpr int kPictureHeight = kScreenHeight;
 
   SdlDrawing() = default;
   SdlDrawing(const SdlDrawing&) = delete;

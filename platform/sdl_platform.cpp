@@ -15,9 +15,6 @@
 namespace zorvel {
 namespace {
 
-constexpr int kClientWidth = 640;
-constexpr int kClientHeight = 480;
-
 #ifndef ZORVEL_DATA_FROM_BIN
 #define ZORVEL_DATA_FROM_BIN "../share/zorvel"
 #endif
@@ -129,7 +126,7 @@ int SdlWindowPlatform::Initialise() {
                        (windowed_ ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
   const int scale = FittingScale();
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             kClientWidth * scale, kClientHeight * scale, flags);
+                             kScreenWidth * scale, kScreenHeight * scale, flags);
   if (window_ == nullptr) {
     std::fprintf(stderr, "zorvel: cannot open the main window: %s\n", SDL_GetError());
     ShutDown();
@@ -173,7 +170,7 @@ int SdlWindowPlatform::FittingScale() const {
   SDL_Rect area{};
   if (scale_ == 1 || SDL_GetDisplayUsableBounds(0, &area) != 0) return scale_;
   int scale = scale_;
-  while (scale > 1 && (kClientWidth * scale > area.w || kClientHeight * scale > area.h)) --scale;
+  while (scale > 1 && (kScreenWidth * scale > area.w || kScreenHeight * scale > area.h)) --scale;
   return scale;
 }
 

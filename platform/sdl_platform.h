@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "render/screen_geometry.h"
 
 namespace zorvel {
 
@@ -25,8 +26,8 @@ std::unique_ptr<Platform> CreateSdlPlatform(SdlWindowOptions options = {});
 // Input is whatever the test sets, the mouse in output pixels; Present never waits.
 class OffscreenPlatform : public Platform {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 480;
+  static constexpr int kWidth = kScreenWidth;
+  static constexpr int kHeight = kScreenHeight;
 
   // The output's pixel as 0xRRGGBB; 0 outside the output or before Initialise.
   virtual std::uint32_t ReadPixel(int x, int y) = 0;

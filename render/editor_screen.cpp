@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "field/playfield.h"
-#include "render/play_screen.h"
+#include "render/screen_geometry.h"
 
 namespace zorvel {
 namespace {
@@ -22,7 +22,7 @@ void DrawBrush(Canvas& canvas, const ImageHandles& images, std::int32_t brush, s
 }  // namespace
 
 void DrawEditor(Canvas& canvas, const EditorState& editor, const ImageHandles& images) {
-  canvas.DrawBox(0, 0, 640, 480, canvas.ColorFromRgb(0, 0, 0), true);
+  canvas.DrawBox(0, 0, kScreenWidth, kScreenHeight, canvas.ColorFromRgb(0, 0, 0), true);
   canvas.DrawImage(kWallX, kWallY, images.EditWallImage, true);
 
   for (std::int32_t c = 1; c <= kColumns; ++c) {
@@ -35,9 +35,9 @@ void DrawEditor(Canvas& canvas, const EditorState& editor, const ImageHandles& i
 
   for (const PaletteElement& element : kPalette) {
     if (element.Action == PaletteAction::ClearGrid) {
-      DrawPart(canvas, images.EditToolImage, kClearButtonRect, element.DrawX, element.DrawY);
+      DrawPart(canvas, images.EditToolImage, kClearButtonRect, element.Area.Left, element.Area.Top);
     } else {
-      DrawBrush(canvas, images, element.Brush, element.DrawX, element.DrawY);
+      DrawBrush(canvas, images, element.Brush, element.Area.Left, element.Area.Top);
     }
   }
   DrawBrush(canvas, images, editor.EditBrush, kBrushDisplayX, kBrushDisplayY);

@@ -58,14 +58,13 @@ void DrawPreviewPiece(Canvas& canvas, const ImageHandles& images, std::int32_t k
   if (kind < kZ || kind > kL) return;
   // Rotation 1's cells all lie in the top two rows of its box, so dy = -Dr is 0 or 1.
   for (const CellOffset& cell : ShapeCells(kind, 1).Cells) {
-    DrawTile(canvas, images.PlayBlockImage, kind, x + 20 * cell.Dc, y - 20 * cell.Dr);
+    DrawTile(canvas, images.PlayBlockImage, kind, x + kCellSize * cell.Dc, y - kCellSize * cell.Dr);
   }
 }
 
 void DrawPreviews(Canvas& canvas, const Game& game, const ImageHandles& images) {
-  for (std::int32_t i = 1; i <= 7; ++i) DrawPreviewPiece(canvas, images, game.Queue.Slots[i], 360, 60 * i);
-  for (std::int32_t i = 8; i <= 14; ++i) {
-    DrawPreviewPiece(canvas, images, game.Queue.Slots[i], 480, 60 * (i - 7));
+  for (std::int32_t i = 1; i <= kQueueSlots; ++i) {
+    DrawPreviewPiece(canvas, images, game.Queue.Slots[i], PreviewX(i), PreviewY(i));
   }
 }
 
@@ -73,7 +72,7 @@ void DrawPlayScreen(Canvas& canvas, const Game& game, const ImageHandles& images
   const Color black = canvas.ColorFromRgb(0, 0, 0);
   const Color white = canvas.ColorFromRgb(255, 255, 255);
 
-  canvas.DrawBox(0, 0, 640, 480, black, true);
+  canvas.DrawBox(0, 0, kScreenWidth, kScreenHeight, black, true);
   canvas.DrawImage(kWallX, kWallY, images.PlayWallImage, true);
   DrawPreviews(canvas, game, images);
   DrawPlayfieldCells(canvas, game, images);

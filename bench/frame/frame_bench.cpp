@@ -134,7 +134,7 @@ BENCHMARK(BM_DrawPlayScreen);
 // through SDL's software renderer at 1x and 2x (the window's renderer is usually faster).
 void BM_DrawPlayScreenPixels(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
-  auto platform = CreateOffscreenPlatform(640 * scale, 480 * scale);
+  auto platform = CreateOffscreenPlatform(kScreenWidth * scale, kScreenHeight * scale);
   if (platform->Initialise() != 0) {
     state.SkipWithError("no software renderer");
     return;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/screen_geometry.h"
+
 namespace zorvel::images {
 namespace {
 
@@ -303,7 +305,7 @@ Picture MakeIcon(int size) {
 }
 
 Picture MakePlayPreview(const Picture& sheet, const Picture& wall) {
-  Picture screen(640, 480);
+  Picture screen(kScreenWidth, kScreenHeight);
   for (Rgba& p : screen.Pixels) p = {0, 0, 0, 255};
   auto blit = [&](const Picture& from, int sx, int sy, int w, int h, int dx, int dy) {
     for (int y = 0; y < h; ++y) {
@@ -312,12 +314,12 @@ Picture MakePlayPreview(const Picture& sheet, const Picture& wall) {
     }
   };
   auto tile = [&](int k, int x, int y) { blit(sheet, 20 * ((k - 1) % 4), 20 * ((k - 1) / 4), 20, 20, x, y); };
-  blit(wall, 0, 0, wall.Width, wall.Height, 100, 50);
-  // A few rows of play and a grey garbage row, columns 1..10 from x 110, row r at y 460 - 20 r.
+  blit(wall, 0, 0, wall.Width, wall.Height, kWallX, kWallY);
+  // A few rows of play and a grey garbage row in rows 1..4.
   const char* rows[] = {"8888 88888", "1122 33 44", "5 66667 7 ", "  2 1  77 "};
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 10; ++c) {
-      if (rows[r][c] != ' ') tile(rows[r][c] - '0', 110 + 20 * c, 440 - 20 * r);
+      if (rows[r][c] != ' ') tile(rows[r][c] - '0', CellX(c + 1), CellY(r + 1));
     }
   }
   const int previews[7][4][2] = {{{0, 0}, {1, 0}, {1, 1}, {2, 1}}, {{0, 0}, {0, 1}, {1, 1}, {2, 1}},
@@ -325,9 +327,12 @@ Picture MakePlayPreview(const Picture& sheet, const Picture& wall) {
                                  {{1, 0}, {2, 0}, {1, 1}, {2, 1}}, {{0, 1}, {1, 1}, {2, 1}, {3, 1}},
                                  {{2, 0}, {0, 1}, {1, 1}, {2, 1}}};
   for (int k = 1; k <= 7; ++k) {
-    for (const auto& cell : previews[k - 1]) tile(k, 480 + 20 * cell[0], 60 * (8 - k) + 20 * cell[1]);
+    // Slot k shows kind k; slot 15 - k of the next bag shows it too.
     for (const auto& cell : previews[k - 1]) {
-      tile(k, 360 + 20 * cell[0], 60 * k + 20 * cell[1]);
+      tile(k, PreviewX(15 - k) + kCellSize * cell[0], PreviewY(15 - k) + kCellSize * cell[1]);
+    }
+    for (const auto& cell : previews[k - 1]) {
+      tile(k, PreviewX(k) + kCellSize * cell[0], PreviewY(k) + kCellSize * cell[1]);
     }
   }
   return screen;
