@@ -21,7 +21,7 @@ AiDecision DecidePlacement(const Game& game, const SearchWeights& weights) {
   const std::int32_t nextKind = game.Queue.Slots[1];
   const std::int32_t afterNextKind = KindAfterNext(game.Queue);
   for (std::int32_t i = 1; i <= placements.Count; ++i) {
-    const Placement& p = placements.Items[i - 1];
+    const Placement& p = placements.Items[i];
     const std::int32_t score = ScorePlacementOn(root, rootScan, kind, nextKind, afterNextKind,
                                                 game.InForce.LookAhead, p.Rotation, p.Column, weights);
     decision.Scores[i] = score;
@@ -41,7 +41,7 @@ void PlaceDecided(Game& game, const AiDecision& decision) {
     game.PieceLanded = 1;
     return;
   }
-  const Placement& p = PlacementTable(game.Piece.Kind).Items[decision.Chosen - 1];
+  const Placement& p = PlacementTable(game.Piece.Kind).Items[decision.Chosen];
   game.Piece.Rotation = p.Rotation;
   game.Piece.Column = p.Column;
   game.Piece.Row = StartRow(game.Piece.Kind, p.Rotation);
@@ -74,15 +74,14 @@ DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
   report.Piece = game.PieceCount;
   report.Kind = kind;
   report.LookAhead = game.InForce.LookAhead;
-  report.Chosen =
-      Reported(board, kind, placements.Items[decision.Chosen - 1], decision.Scores[decision.Chosen]);
+  report.Chosen = Reported(board, kind, placements.Items[decision.Chosen], decision.Scores[decision.Chosen]);
 
   // The best fitting placements but the chosen one, kept sorted by insertion; ties keep the
   // enumeration order because a later placement must score strictly lower to move ahead.
   std::int32_t best[kReportedAlternatives];
   std::int32_t count = 0;
   for (std::int32_t i = 1; i <= decision.Count; ++i) {
-    const Placement& p = placements.Items[i - 1];
+    const Placement& p = placements.Items[i];
     if (i == decision.Chosen ||
         TrialCollides(board, TrialPiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)}))
       continue;
@@ -95,7 +94,7 @@ DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
   }
   report.AlternativeCount = count;
   for (std::int32_t j = 0; j < count; ++j)
-    report.Alternatives[j] = Reported(board, kind, placements.Items[best[j] - 1], decision.Scores[best[j]]);
+    report.Alternatives[j] = Reported(board, kind, placements.Items[best[j]], decision.Scores[best[j]]);
   return report;
 }
 

@@ -11,9 +11,9 @@ struct Game;
 
 // The scores of every placement of the current piece and the one chosen.
 struct AiDecision {
-  std::int32_t Count;       // placements of the kind: 9, 17 or 34 (0 for a value that is no kind)
-  std::int32_t Scores[35];  // [1..Count], by placement number
-  std::int32_t Chosen;      // placement number, 1-based; 0 only when Count is 0
+  std::int32_t Count;  // placements of the kind: 9, 17 or 34 (0 for a value that is no kind)
+  std::int32_t Scores[kMaxPlacements + 1];  // [1..Count], by placement number
+  std::int32_t Chosen;                      // placement number, 1-based; 0 only when Count is 0
 };
 
 // Scores every placement with ScorePlacement and chooses the lowest score among the placements

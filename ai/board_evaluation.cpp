@@ -83,7 +83,7 @@ void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, st
 
 namespace {
 
-// What steps 2, 3 and 6 take from the heights: the wells and the surface rules as bit sets, bit c
+// What the wells, the height extremes and the surface take from the heights, as bit sets: bit c
 // for column c or for the step from column c to c + 1.
 struct Surface {
   std::uint32_t Wells;
@@ -96,7 +96,7 @@ struct Surface {
   std::int32_t MinInnerHeight;
 };
 
-// A step beside a well counts as 0. Steps[10] and beyond are 0 too, so their bits stay clear.
+// A step beside a well counts as 0. There is no step right of column 10, so its bits stay clear.
 #if defined(__SSE2__)
 // All ten columns at once, one byte each; this runs for every trial of the search.
 Surface ReadSurface(const ColumnScan& scan) {
@@ -216,15 +216,15 @@ namespace {
   f.LowestWellBottom = f.SecondWellBottom = f.SecondWellDepth = 0;
   f.HoleScore = f.TopHoleCover = f.MaxBuriedEmpty = 0;
   f.ClearBonus = 0;
-  // Step 1: heights and occupied count. The scan's heights carry a high wall beyond each edge,
+  // Heights and occupied count. The scan's heights carry a high wall beyond each edge,
   // so the edge columns need only their one real neighbour to be a well.
   const std::int32_t* const h = scan.Heights;
   f.OccupiedCount = scan.OccupiedCount;
 
-  // Steps 2 and 6 read the surface as bit sets: the search runs them for every trial.
+  // Wells and surface read the heights as bit sets: the search runs them for every trial.
   const Surface surface = ReadSurface(scan);
 
-  // Step 2: wells.
+  // Wells.
   const std::uint32_t wells = surface.Wells;
   for (std::int32_t c = 1; c <= kColumns; ++c) {
     f.Heights[c] = h[c];
@@ -257,12 +257,12 @@ namespace {
     if (secondColumn != 0) f.SecondWellDepth = DepthHigh(h, secondColumn);
   }
 
-  // Step 3: height extremes.
+  // Height extremes.
   f.MaxHeight = surface.MaxHeight;
   f.MinInnerHeight = surface.MinInnerHeight;
   f.HeightSpread = f.MaxHeight - f.MinInnerHeight;
 
-  // Step 4: holes. Bit k of a hole mask is an empty cell in row k + 1 under an occupied one.
+  // Holes. Bit k of a hole mask is an empty cell in row k + 1 under an occupied one.
   std::int32_t topHoleRow = 0;
   f.HoleScore = scan.HoleCount;
   for (std::uint32_t columns = scan.HoleColumns; columns != 0; columns &= columns - 1) {
@@ -286,19 +286,19 @@ namespace {
     }
   }
 
-  // Step 5: hole runs; a run starts where the left neighbour is no covered empty cell.
+  // Hole runs; a run starts where the left neighbour is no covered empty cell.
   std::uint32_t rowsWithRuns = 0;
   for (std::int32_t c = 1; c <= kColumns; ++c) rowsWithRuns |= scan.Starts[c];
   f.HoleRuns = scan.HoleRuns;
   f.ExtraHoleRuns = f.HoleRuns - Count(rowsWithRuns);
 
-  // Step 6: surface. Rule 4 needs no bound on j: the bits of Steps[10] and beyond are clear.
+  // Surface. Five rising steps in a row need no bound on the column: no step lies right of column 10.
   f.SurfaceRoughness =
       surface.Rises + Count(surface.Steep & (surface.Steep >> 1)) +
       Count(surface.Fall & (surface.Climb >> 1)) +
       Count(surface.Up & (surface.Up >> 1) & (surface.Up >> 2) & (surface.Up >> 3) & (surface.Up >> 4));
 
-  // Step 7: clear bonus.
+  // Clear bonus.
   const EvaluationWeights& w = weights;
   const std::int32_t n = rowsRemoved;
   if (n == 4) {

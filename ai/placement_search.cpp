@@ -45,7 +45,7 @@ constexpr PlacementTables BuildPlacementTables() {
     for (std::int32_t rotation = 1; rotation <= 4; ++rotation) {
       for (std::int32_t column = kRanges[kind][rotation].First; column <= kRanges[kind][rotation].Last;
            ++column) {
-        list.Items[list.Count++] = Placement{rotation, column};
+        list.Items[++list.Count] = Placement{rotation, column};
       }
     }
   }
@@ -81,7 +81,7 @@ struct Move {
 
 struct MoveList {
   std::int32_t Count;
-  Move Items[34];
+  Move Items[kMaxPlacements];
 };
 
 struct SearchTables {
@@ -118,7 +118,7 @@ SearchTables BuildSearchTables() {
     MoveList& moves = tables.Moves[kind];
     moves.Count = placements.Count;
     for (std::int32_t i = 0; i < placements.Count; ++i) {
-      const Placement& p = placements.Items[i];
+      const Placement& p = placements.Items[i + 1];
       moves.Items[i] = Move{&tables.Profiles[kind][p.Rotation], p.Column, StartRow(kind, p.Rotation),
                             RotationParity(p.Rotation)};
     }
@@ -469,16 +469,16 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
   const SearchWeights& search = *in.Weights;
   const EvaluationWeights& weights = search.Weights;
   Lowest lowest;
-  Trial slot2[34];
-  LeafBounds bounds[34];
+  Trial slot2[kMaxPlacements];
+  LeafBounds bounds[kMaxPlacements];
   Trial trial;
-  std::int32_t bound[34][34];
-  std::int32_t w[34];
-  std::int32_t boards[34];  // next-piece boards by their own bound
-  std::int64_t boardKey[34];
+  std::int32_t bound[kMaxPlacements][kMaxPlacements];
+  std::int32_t w[kMaxPlacements];
+  std::int32_t boards[kMaxPlacements];  // next-piece boards by their own bound
+  std::int64_t boardKey[kMaxPlacements];
   std::int32_t boardCount = 0;
 #if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
-  std::int32_t ownBound[34];
+  std::int32_t ownBound[kMaxPlacements];
   auto check = [&](std::int32_t j, std::int32_t t, std::int32_t score, bool bounded) {
     if (bounded) {
       CheckAdmitted(score, bound[j][t] + HoleRunTerms(slot2[j], bounds[j], after.Items[t], context, weights),
@@ -527,9 +527,9 @@ std::int32_t LowestTwoAhead(const Trial& slot1, std::int32_t parity, const Searc
 #endif
     lowest.Add(w[j] + score);
   };
-  std::int32_t lowestBound[34];  // the after-next trial with the lowest bound, run first
-  std::int32_t order[34];        // boards to finish, by their lowest trial bound
-  std::int64_t key[34];
+  std::int32_t lowestBound[kMaxPlacements];  // the after-next trial with the lowest bound, run first
+  std::int32_t order[kMaxPlacements];        // boards to finish, by their lowest trial bound
+  std::int64_t key[kMaxPlacements];
   std::int32_t ordered = 0;
   for (std::int32_t b = 0; b < boardCount; ++b) {
     const std::int32_t j = boards[b];
@@ -592,7 +592,7 @@ std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const Eva
   Lowest lowest;
   LeafBounds bounds;
   PrepareBounds(slot1, bounds);
-  std::int32_t bound[34];
+  std::int32_t bound[kMaxPlacements];
   std::int32_t first = -1;
   for (std::int32_t j = 0; j < next.Count; ++j) {
     const Move& m = next.Items[j];

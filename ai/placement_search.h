@@ -16,10 +16,13 @@ struct Placement {
   std::int32_t Column;
 };
 
+// The most placements a kind has (T, J and L: four rotations).
+inline constexpr std::int32_t kMaxPlacements = 34;
+
 // The placements of one kind in enumeration order: rotations ascending, columns left to right.
 struct PlacementList {
-  std::int32_t Count;   // 9, 17 or 34; 0 for a value that is no kind
-  Placement Items[34];  // Items[0] is placement number 1
+  std::int32_t Count;                   // 9, 17 or 34; 0 for a value that is no kind
+  Placement Items[kMaxPlacements + 1];  // [1..Count], by placement number
 };
 
 const PlacementList& PlacementTable(std::int32_t kind);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "flow/settings.h"
 
 namespace zorvel {

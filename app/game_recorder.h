@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/append_file.h"
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "flow/game.h"
 #include "flow/game_record.h"
 

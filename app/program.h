@@ -11,7 +11,7 @@
 #include "app/input.h"
 #include "app/replay.h"
 #include "app/watch.h"
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "editor/edit_mode.h"
 #include "flow/game.h"
 #include "flow/settings.h"

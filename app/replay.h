@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "files/safe_file.h"
 #include "flow/game.h"
 #include "flow/game_record.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "render/screen_geometry.h"
 
 namespace zorvel {
@@ -12,8 +12,9 @@ namespace zorvel {
 inline constexpr std::int32_t kEraserBrush = 9;  // EditBrush 1..8 paints that CellCode, 9 erases
 
 struct EditorState {
-  std::int32_t EditorGrid[11][25];  // the Playfield's layout; only rows 1..15 are ever written
-  std::int32_t EditBrush;           // 1..8 or kEraserBrush
+  std::int32_t EditorGrid[kGridColumns]
+                         [kGridRows];  // the Playfield's layout; only rows 1..15 are ever written
+  std::int32_t EditBrush;              // 1..8 or kEraserBrush
 };
 
 // What a palette element does when clicked.

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "field/playfield.h"
 #include "files/safe_file.h"
 

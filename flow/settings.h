@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "flow/game.h"
 
 namespace zorvel {

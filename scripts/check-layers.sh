@@ -24,7 +24,6 @@ exceptions=(
   "field/movement.cpp flow/game.h"
   "field/piece_queue.cpp flow/game.h"
   "field/row_clearing.cpp flow/game.h"
-  "flow/settings.h editor/edit_map.h"
   "app/main.cpp tools/images/art.h"  # the window icon is drawn by the icon art of tools/images
 )
 

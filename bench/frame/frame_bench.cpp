@@ -7,7 +7,7 @@
 
 #include "app/game_recorder.h"
 #include "app/watch.h"
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "field/random.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"

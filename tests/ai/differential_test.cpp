@@ -49,7 +49,7 @@ TEST(Differential, FeaturesAndTrialsOnGeneratedBoards) {
                        reference::ComputeFeatures(reference::CopyPlayfield(game.Field), removed));
 
     const PlacementList& list = PlacementTable(game.Piece.Kind);
-    const Placement& p = list.Items[rng.Below(list.Count)];
+    const Placement& p = list.Items[rng.Below(list.Count) + 1];
     SearchBoard fast = LoadSearchBoard(game.Field);
     reference::SearchBoard literal = reference::CopyPlayfield(game.Field);
     TrialPiece piece{game.Piece.Kind, p.Rotation, p.Column, StartRow(game.Piece.Kind, p.Rotation)};
@@ -98,7 +98,7 @@ TEST(Differential, PlacementScoresAtLookAhead2) {
     const PlacementList& list = PlacementTable(game.Piece.Kind);
     testing::BoardRng rng(seed);
     for (std::int32_t k = 0; k < 2; ++k) {
-      const Placement& p = list.Items[rng.Below(list.Count)];
+      const Placement& p = list.Items[rng.Below(list.Count) + 1];
       ASSERT_EQ(ScorePlacement(game, p.Rotation, p.Column),
                 reference::ScorePlacement(game, p.Rotation, p.Column))
           << "rotation " << p.Rotation << " column " << p.Column;

@@ -113,14 +113,14 @@ TEST(DecidePlacement, NeverChoosesAPlacementThatOverlapsAtItsStart) {
   const SearchBoard root = LoadSearchBoard(game.Field);
   std::int32_t colliding = 0;
   for (std::int32_t i = 1; i <= decision.Count; ++i) {
-    const Placement& p = list.Items[i - 1];
+    const Placement& p = list.Items[i];
     if (TrialCollides(root, TrialPiece{kI, p.Rotation, p.Column, StartRow(kI, p.Rotation)})) {
       ++colliding;
       EXPECT_EQ(decision.Scores[i], CollisionScore);
     }
   }
   ASSERT_GT(colliding, 0);
-  const Placement& chosen = list.Items[decision.Chosen - 1];
+  const Placement& chosen = list.Items[decision.Chosen];
   EXPECT_FALSE(
       TrialCollides(root, TrialPiece{kI, chosen.Rotation, chosen.Column, StartRow(kI, chosen.Rotation)}));
   EXPECT_GT(decision.Scores[decision.Chosen], CollisionScore);
@@ -190,7 +190,7 @@ TEST(DecisionReport, IsTheDecisionItselfWithTheBestAlternatives) {
     const PlacementList& placements = PlacementTable(position.Piece.Kind);
     std::vector<std::int32_t> others;
     for (std::int32_t i = 1; i <= decision.Count; ++i) {
-      const Placement& p = placements.Items[i - 1];
+      const Placement& p = placements.Items[i];
       if (i != decision.Chosen &&
           !PieceCollides(position, p.Column, StartRow(position.Piece.Kind, p.Rotation), p.Rotation)) {
         others.push_back(i);
@@ -203,7 +203,7 @@ TEST(DecisionReport, IsTheDecisionItselfWithTheBestAlternatives) {
     ASSERT_EQ(report.AlternativeCount, expectedCount);
     withAlternatives += expectedCount > 0 ? 1 : 0;
     for (std::int32_t j = 0; j < expectedCount; ++j) {
-      const Placement& p = placements.Items[others[j] - 1];
+      const Placement& p = placements.Items[others[j]];
       const ReportedPlacement& got = report.Alternatives[j];
       EXPECT_EQ(got.Rotation, p.Rotation) << j;
       EXPECT_EQ(got.Column, p.Column) << j;

@@ -67,7 +67,8 @@ TEST(ComputeFeatures, WorkedBoardMeasurements) {
   EXPECT_EQ(ComputeFeatures(LoadSearchBoard(Board({{1, 9, 1, 3}, {3, 3, 2, 2, 0}})), 4).ClearBonus, 50000);
 }
 
-// Single terms, on features set by hand over a base with one hole (which skips terms 16 to 18).
+// Single terms, on features set by hand over a base with one hole (so the terms for boards without
+// holes stay out).
 TEST(EvaluateBoard, SingleTerms) {
   BoardFeatures base{};
   base.HoleScore = 1;  // 900, and 100 more for hole runs unchanged

@@ -24,28 +24,28 @@ TEST(PlacementTable, CountsAndStartCellsPerKind) {
     ASSERT_EQ(list.Count, expected[kind]);
     const reference::PlacementList literal = reference::PlacementTable(kind);
     ASSERT_EQ(literal.Count, list.Count);
-    for (std::int32_t i = 0; i < list.Count; ++i) {
+    for (std::int32_t i = 1; i <= list.Count; ++i) {
       const Placement& p = list.Items[i];
-      EXPECT_EQ(p.Rotation, literal.Items[i + 1].Rotation);
-      EXPECT_EQ(p.Column, literal.Items[i + 1].Column);
-      if (i > 0) {  // rotations ascending, columns left to right
+      EXPECT_EQ(p.Rotation, literal.Items[i].Rotation);
+      EXPECT_EQ(p.Column, literal.Items[i].Column);
+      if (i > 1) {  // rotations ascending, columns left to right
         const Placement& q = list.Items[i - 1];
         EXPECT_TRUE(q.Rotation < p.Rotation || (q.Rotation == p.Rotation && q.Column + 1 == p.Column));
       }
       for (const CellOffset& cell : ShapeCells(kind, p.Rotation).Cells) {
         const std::int32_t c = p.Column + cell.Dc;
         const std::int32_t r = StartRow(kind, p.Rotation) + cell.Dr;
-        EXPECT_TRUE(c >= 1 && c <= 10 && r >= 17 && r <= 20) << "placement " << i + 1;
+        EXPECT_TRUE(c >= 1 && c <= 10 && r >= 17 && r <= 20) << "placement " << i;
       }
     }
   }
   // T: 1..8 rotation 1, 9..17 rotation 2 from column 0, 18..25 rotation 3, 26..34 rotation 4.
   const PlacementList& t = PlacementTable(kT);
-  EXPECT_EQ(t.Items[8].Rotation, 2);
-  EXPECT_EQ(t.Items[8].Column, 0);
-  EXPECT_EQ(t.Items[17].Rotation, 3);
-  EXPECT_EQ(t.Items[33].Rotation, 4);
-  EXPECT_EQ(t.Items[33].Column, 9);
+  EXPECT_EQ(t.Items[9].Rotation, 2);
+  EXPECT_EQ(t.Items[9].Column, 0);
+  EXPECT_EQ(t.Items[18].Rotation, 3);
+  EXPECT_EQ(t.Items[34].Rotation, 4);
+  EXPECT_EQ(t.Items[34].Column, 9);
 }
 
 // Start fit, drop and row removal must match the literal board, cell class by cell class.
@@ -113,8 +113,8 @@ TEST(TrialDrop, RestsOnTheFirstOccupiedCellBelowAndPassesOtherCodes) {
   Playfield field = Board({{5, 5, 3, 3}, {5, 5, 4, 10, 13}, {7, 7, 18, 18}});
   for (std::int32_t kind = 1; kind <= 7; ++kind) {
     const PlacementList& list = PlacementTable(kind);
-    for (std::int32_t i = 0; i < list.Count; ++i) {
-      SCOPED_TRACE(::testing::Message() << "kind " << kind << " placement " << i + 1);
+    for (std::int32_t i = 1; i <= list.Count; ++i) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " placement " << i);
       const Placement& p = list.Items[i];
       SearchBoard fast = LoadSearchBoard(field);
       reference::SearchBoard literal = reference::CopyPlayfield(field);
@@ -213,7 +213,7 @@ TEST(ScorePlacement, AfterNextIMeetingABlockInRow17ScoresAsTheLiteralSearch) {
   for (const std::int32_t kind : {kO, kT}) {
     const Game game = Position(field, kind, kO, kI, 2);
     const PlacementList& list = PlacementTable(kind);
-    for (std::int32_t i = 0; i < list.Count; ++i) {
+    for (std::int32_t i = 1; i <= list.Count; ++i) {
       const Placement& p = list.Items[i];
       EXPECT_EQ(ScorePlacement(game, p.Rotation, p.Column),
                 reference::ScorePlacement(game, p.Rotation, p.Column))
@@ -291,7 +291,7 @@ std::int32_t CheckBoundsOnGeneratedBoards(std::uint64_t boards,
     }
     for (std::int32_t kind = 1; kind <= 7; ++kind) {
       const PlacementList& list = PlacementTable(kind);
-      for (std::int32_t i = 0; i < list.Count; ++i) {
+      for (std::int32_t i = 1; i <= list.Count; ++i) {
         const Placement& p = list.Items[i];
         const TrialPiece piece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
         if (TrialCollides(board, piece)) continue;
@@ -303,13 +303,13 @@ std::int32_t CheckBoundsOnGeneratedBoards(std::uint64_t boards,
         }
         if (bound) {
           ++bounded;
-          EXPECT_LE(*bound, score) << "kind " << kind << " placement " << i + 1;
+          EXPECT_LE(*bound, score) << "kind " << kind << " placement " << i;
         }
         SearchBoard after = board;
         TrialPiece dropped = piece;
         TrialDrop(after, dropped);
         if (boardBound && TrialRemoveRows(after) == 0) {
-          EXPECT_LE(*boardBound, score) << "board bound, kind " << kind << " placement " << i + 1;
+          EXPECT_LE(*boardBound, score) << "board bound, kind " << kind << " placement " << i;
         }
       }
     }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 
 namespace zorvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "editor/edit_mode.h"
 #include "render/images.h"
 #include "tests/render/recording_canvas.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "flow/game.h"
 #include "flow/settings.h"
 #include "render/images.h"

@@ -20,7 +20,7 @@ EvalResult Evaluate(const EvalConfig& config) {
   result.Placements = PlacementTable(config.Kind);
   result.Decision = DecidePlacement(game, config.Weights);
 
-  const Placement& chosen = result.Placements.Items[result.Decision.Chosen - 1];
+  const Placement& chosen = result.Placements.Items[result.Decision.Chosen];
   game.Piece.Rotation = chosen.Rotation;
   game.Piece.Column = chosen.Column;
   game.Piece.Row = StartRow(config.Kind, chosen.Rotation);
@@ -37,12 +37,12 @@ std::string EvalJson(const EvalResult& result) {
   using Json = nlohmann::ordered_json;
   Json placements = Json::array();
   for (std::int32_t n = 1; n <= result.Placements.Count; ++n) {
-    const Placement& p = result.Placements.Items[n - 1];
+    const Placement& p = result.Placements.Items[n];
     placements.push_back(
         Json{{"n", n}, {"rotation", p.Rotation}, {"column", p.Column}, {"score", result.Decision.Scores[n]}});
   }
   const std::int32_t n = result.Decision.Chosen;
-  const Placement& chosen = result.Placements.Items[n - 1];
+  const Placement& chosen = result.Placements.Items[n];
   const Json out{
       {"placements", placements},
       {"choice",
@@ -73,12 +73,12 @@ std::string EvalText(const EvalResult& result, const EvalConfig& config) {
   out += ", look-ahead " + std::to_string(config.LookAhead) + "\n\n  n  rotation  column   score\n";
   char line[96];
   for (std::int32_t n = 1; n <= result.Placements.Count; ++n) {
-    const Placement& p = result.Placements.Items[n - 1];
+    const Placement& p = result.Placements.Items[n];
     std::snprintf(line, sizeof line, "%3d  %8d  %6d  %6d%s\n", n, p.Rotation, p.Column,
                   result.Decision.Scores[n], n == result.Decision.Chosen ? "  <- chosen" : "");
     out += line;
   }
-  const Placement& chosen = result.Placements.Items[result.Decision.Chosen - 1];
+  const Placement& chosen = result.Placements.Items[result.Decision.Chosen];
   std::snprintf(line, sizeof line, "\nchoice: placement %d, rotation %d, column %d, resting row %d\n\n",
                 result.Decision.Chosen, chosen.Rotation, chosen.Column, result.Row);
   out += line;

@@ -21,7 +21,7 @@ struct EvalConfig {
 
 struct EvalResult {
   std::int32_t Kind;
-  PlacementList Placements;  // enumeration order; Items[n - 1] is placement n
+  PlacementList Placements;  // enumeration order; Items[n] is placement n
   AiDecision Decision;       // Scores[n] and the chosen placement number
   std::int32_t Row;          // where the drop leaves the chosen piece
   Playfield After;           // the board with the chosen piece at rest (its own kind code)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ai/placement_search.h"
-#include "editor/edit_map.h"
+#include "field/edit_map.h"
 #include "field/playfield.h"
 #include "flow/game_record.h"
 
