@@ -1,34 +1,32 @@
 #include "field/piece_queue.h"
 
-#include "flow/game.h"
-
 namespace zorvel {
 
-void FillBag(Game& game, std::int32_t firstSlot) {
+void FillBag(PieceQueue& queue, RandomSource& random, std::int32_t firstSlot) {
   bool drawn[8] = {};
-  const std::int32_t first = Random(game.Random, 6) + 1;
-  game.Queue.Slots[firstSlot] = first;
+  const std::int32_t first = Random(random, 6) + 1;
+  queue.Slots[firstSlot] = first;
   drawn[first] = true;
   for (std::int32_t i = 2; i <= 7; ++i) {
     // The n-th kind not yet drawn, counting kinds in increasing order.
-    std::int32_t n = Random(game.Random, 7 - i) + 1;
+    std::int32_t n = Random(random, 7 - i) + 1;
     std::int32_t kind = 0;
     while (n > 0) {
       ++kind;
       if (!drawn[kind]) --n;
     }
-    game.Queue.Slots[firstSlot + i - 1] = kind;
+    queue.Slots[firstSlot + i - 1] = kind;
     drawn[kind] = true;
   }
 }
 
-void AdvanceQueue(Game& game) {
-  std::int32_t* slots = game.Queue.Slots;
+void AdvanceQueue(PieceQueue& queue, RandomSource& random) {
+  std::int32_t* slots = queue.Slots;
   for (std::int32_t i = 1; i < kBagSize; ++i) slots[i] = slots[i + 1];
   slots[kBagSize] = 0;
   if (slots[1] == 0) {
     for (std::int32_t i = 1; i <= kBagSize; ++i) slots[i] = slots[i + kBagSize];
-    FillBag(game, kBagSize + 1);
+    FillBag(queue, random, kBagSize + 1);
   }
 }
 

@@ -1,39 +1,36 @@
 #include "field/row_clearing.h"
 
-#include "flow/game.h"
-
 namespace zorvel {
 
-void MarkFullRows(Game& game) {
+std::int32_t MarkFullRows(Playfield& field, RowMarks& marks) {
   std::int32_t marked = 0;
   for (std::int32_t r = 1; r <= kRows; ++r) {
     std::int32_t occupied = 0;
     for (std::int32_t c = 1; c <= kColumns; ++c) {
-      if (IsOccupied(game.Field.Cells[c][r])) ++occupied;
+      if (IsOccupied(field.Cells[c][r])) ++occupied;
     }
-    game.Marks.Rows[r] = occupied == kColumns ? 1 : 0;
-    if (game.Marks.Rows[r] == 1) {
-      for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][r] += kHighlight;
+    marks.Rows[r] = occupied == kColumns ? 1 : 0;
+    if (marks.Rows[r] == 1) {
+      for (std::int32_t c = 1; c <= kColumns; ++c) field.Cells[c][r] += kHighlight;
       ++marked;
     }
   }
-  if (marked == 0) game.PhaseTimer = 1;
+  return marked;
 }
 
-void RemoveMarkedRows(Game& game) {
-  Playfield& field = game.Field;
+void RemoveMarkedRows(Playfield& field, const RowMarks& marks, ClearCounts& clears) {
   std::int32_t removed = 0;
   for (std::int32_t r = 1; r <= kRows; ++r) {
-    if (game.Marks.Rows[r] != 1) continue;
+    if (marks.Rows[r] != 1) continue;
     for (std::int32_t c = 1; c <= kColumns; ++c) field.Cells[c][r] = kEmptyCell;
     ++removed;
   }
-  if (removed >= 1 && removed <= kCountedClears) game.Clears.Counts[removed] += 1;
+  if (removed >= 1 && removed <= kCountedClears) clears.Counts[removed] += 1;
 
   // Rows only move down and the loop goes up, so every source row is read before it is written.
   std::int32_t fallDistance = 0;
   for (std::int32_t r = 2; r < kGridRows; ++r) {
-    if (r - 1 <= kRows && game.Marks.Rows[r - 1] == 1) ++fallDistance;
+    if (r - 1 <= kRows && marks.Rows[r - 1] == 1) ++fallDistance;
     if (fallDistance == 0) continue;
     for (std::int32_t c = 1; c <= kColumns; ++c) field.Cells[c][r - fallDistance] = field.Cells[c][r];
   }

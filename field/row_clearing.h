@@ -7,8 +7,6 @@
 
 namespace zorvel {
 
-struct Game;
-
 struct RowMarks {
   std::int32_t Rows[kRows + 1];  // 1..20: 1 when the row is full and awaits removal
 };
@@ -20,11 +18,11 @@ struct ClearCounts {
   std::int32_t Counts[kCountedClears + 1];  // 1..4: how often that many rows were removed at once
 };
 
-// Highlights the full rows; with none, sets PhaseTimer to 1 so the clear phase ends at once.
-void MarkFullRows(Game& game);
+// Marks and highlights the full rows; returns how many there are.
+std::int32_t MarkFullRows(Playfield& field, RowMarks& marks);
 
 // Removes the marked rows, counts the clear and closes up the rows above.
-void RemoveMarkedRows(Game& game);
+void RemoveMarkedRows(Playfield& field, const RowMarks& marks, ClearCounts& clears);
 
 // The number of rows currently marked.
 std::int32_t MarkedRowCount(const RowMarks& marks);

@@ -16,8 +16,8 @@ inline constexpr std::int32_t kGameOverSteps = 41;
 
 void StepReady(Game& game) {
   if (game.ReadyCounter == 0) {
-    FillBag(game, 1);
-    FillBag(game, 8);
+    FillBag(game.Queue, game.Random, 1);
+    FillBag(game.Queue, game.Random, kBagSize + 1);
   }
   game.ReadyCounter += 1;
   if (game.ReadyCounter > kReadyFrames) game.Phase = PlayPhase::Spawn;
@@ -25,7 +25,7 @@ void StepReady(Game& game) {
 
 void StepSpawn(Game& game) {
   SpawnPiece(game);
-  AdvanceQueue(game);
+  AdvanceQueue(game.Queue, game.Random);
   // A blocked spawn has already set GameOver.
   if (game.Phase == PlayPhase::Spawn) game.Phase = PlayPhase::Fall;
 }
@@ -50,12 +50,13 @@ void StepLockDelay(Game& game, GameSettings& settings, PanelRequests& requests) 
 
 // `lockFrame`: the piece locked in this call, which is the phase's first frame.
 void StepClear(Game& game, bool lockFrame) {
-  if (lockFrame) MarkFullRows(game);
+  // Without full rows the phase ends in this frame.
+  if (lockFrame && MarkFullRows(game.Field, game.Marks) == 0) game.PhaseTimer = 1;
   game.PhaseTimer -= 1;
   if (game.PhaseTimer > 0) return;
-  RemoveMarkedRows(game);
+  RemoveMarkedRows(game.Field, game.Marks, game.Clears);
   const std::int32_t garbage = game.InForce.GarbageInterval;
-  if (garbage < 55 && game.PieceCount % garbage == 0) RaiseGarbageRow(game);
+  if (garbage < 55 && game.PieceCount % garbage == 0) RaiseGarbageRow(game.Field, game.Random);
   game.Phase = PlayPhase::Spawn;
 }
 

@@ -20,10 +20,7 @@ declare -A allowed=(
 )
 # Known inversions still to be taken apart, each by exact file and header.
 exceptions=(
-  "field/garbage.cpp flow/game.h"
   "field/movement.cpp flow/game.h"
-  "field/piece_queue.cpp flow/game.h"
-  "field/row_clearing.cpp flow/game.h"
   "app/main.cpp tools/images/art.h"  # the window icon is drawn by the icon art of tools/images
 )
 

@@ -98,8 +98,8 @@ TEST(TrialRemoveRows, MoreThanFourRowsLeaveTheRowsAboveTheSurvivorsEmpty) {
   Game game = testing::MakeGame();
   game.Field = field;
   for (std::int32_t r = 3; r <= 6; ++r) game.Field.Cells[10][r] = kI;
-  MarkFullRows(game);
-  RemoveMarkedRows(game);
+  MarkFullRows(game.Field, game.Marks);
+  RemoveMarkedRows(game.Field, game.Marks, game.Clears);
   for (std::int32_t c = 1; c <= 10; ++c) {
     for (std::int32_t r = 1; r <= 24; ++r)
       EXPECT_EQ(literal.Cells[c][r], game.Field.Cells[c][r]) << c << "," << r;

@@ -11,7 +11,7 @@ TEST(RaiseGarbageRow, PushesUpAndAddsNineGreyCellsWithOneGap) {
   for (std::uint64_t seed = 1; seed <= 50; ++seed) {
     Game game = testing::MakeGame(seed);
     for (int r = 1; r <= 20; ++r) game.Field.Cells[3][r] = r % 16 + 1;
-    RaiseGarbageRow(game);
+    RaiseGarbageRow(game.Field, game.Random);
     int grey = 0, gap = 0;
     for (int c = 1; c <= 10; ++c) {
       grey += game.Field.Cells[c][1] == kGreyCell;
@@ -28,10 +28,10 @@ TEST(RaiseGarbageRow, PushesUpAndAddsNineGreyCellsWithOneGap) {
 TEST(RaiseGarbageRow, GapColumnComesFromRandomNine) {
   Game game = testing::MakeGame();
   game.Random.Override = testing::AlwaysUpperBound;
-  RaiseGarbageRow(game);
+  RaiseGarbageRow(game.Field, game.Random);
   EXPECT_EQ(game.Field.Cells[10][1], 0);
   game.Random.Override = testing::AlwaysZero;
-  RaiseGarbageRow(game);
+  RaiseGarbageRow(game.Field, game.Random);
   EXPECT_EQ(game.Field.Cells[1][1], 0);
   EXPECT_EQ(game.Field.Cells[10][2], 0);
 }

@@ -43,7 +43,7 @@ TEST(FillBag, FixedSourcesGiveKnownOrders) {
   for (const BagCase& c : cases) {
     Game game = MakeGame();
     game.Random.Override = c.source;
-    FillBag(game, c.firstSlot);
+    FillBag(game.Queue, game.Random, c.firstSlot);
     EXPECT_EQ(Slots(game, c.firstSlot, c.firstSlot + 6), c.order) << c.name;
   }
 }
@@ -52,7 +52,7 @@ TEST(FillBag, MakesSevenDrawsWithFallingUpperBounds) {
   Game game = MakeGame();
   game.Random.Override = RecordBound;
   bounds.clear();
-  FillBag(game, 1);
+  FillBag(game.Queue, game.Random, 1);
   EXPECT_EQ(bounds, (std::vector<std::int32_t>{6, 5, 4, 3, 2, 1, 0}));
 }
 
@@ -63,26 +63,26 @@ TEST(AdvanceQueue, ShiftsTheFrontBagThenMovesTheNextBagForwardInItsOrder) {
   std::copy(front.begin(), front.end(), game.Queue.Slots + 1);
   std::copy(next.begin(), next.end(), game.Queue.Slots + 8);
   for (int advanced = 1; advanced <= 6; ++advanced) {
-    AdvanceQueue(game);
+    AdvanceQueue(game.Queue, game.Random);
     std::vector<std::int32_t> left(front.begin() + advanced, front.end());
     left.resize(7, 0);
     EXPECT_EQ(Slots(game, 1, 7), left) << advanced;
     EXPECT_EQ(Slots(game, 8, 14), next) << advanced;
   }
-  AdvanceQueue(game);
+  AdvanceQueue(game.Queue, game.Random);
   EXPECT_EQ(Slots(game, 1, 7), next);
   EXPECT_EQ(Slots(game, 8, 14), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(PieceQueue, EverySevenPiecesArePermutationAndSlotsFollowTheBags) {
   Game game = MakeGame(42);
-  FillBag(game, 1);
-  FillBag(game, 8);
+  FillBag(game.Queue, game.Random, 1);
+  FillBag(game.Queue, game.Random, 8);
   std::vector<std::int32_t> dealt;
   for (int piece = 1; piece <= 70; ++piece) {
     dealt.push_back(game.Queue.Slots[1]);
     const int inBag = (piece - 1) % 7 + 1;
-    AdvanceQueue(game);
+    AdvanceQueue(game.Queue, game.Random);
     // Slots 8..14 always hold a full bag.
     std::vector<std::int32_t> next = Slots(game, 8, 14);
     std::sort(next.begin(), next.end());

@@ -23,24 +23,20 @@ TEST(MarkFullRows, HighlightsFullRowsOnly) {
   FillRow(game.Field, 2, 1, 10, kT);
   game.Field.Cells[4][2] = kT + kHighlight;  // a highlighted cell is not a block
   FillRow(game.Field, 3, 1, 9, kJ);
-  game.PhaseTimer = 7;
-  MarkFullRows(game);
+  EXPECT_EQ(MarkFullRows(game.Field, game.Marks), 1);
   EXPECT_EQ(game.Marks.Rows[1], 1);
   EXPECT_EQ(game.Marks.Rows[2], 0);
   EXPECT_EQ(game.Marks.Rows[3], 0);
   EXPECT_EQ(game.Field.Cells[1][1], 16);
   EXPECT_EQ(game.Field.Cells[1][2], kT);
-  EXPECT_EQ(game.PhaseTimer, 7);  // rows found: the countdown runs as it stands
 }
 
-TEST(MarkFullRows, NoFullRowCutsThePhaseShort) {
+TEST(MarkFullRows, NoFullRowMarksAndRemovesNothing) {
   Game game = MakeGame();
   FillRow(game.Field, 1, 1, 9);
   const Playfield before = game.Field;
-  game.PhaseTimer = 10;
-  MarkFullRows(game);
-  RemoveMarkedRows(game);
-  EXPECT_EQ(game.PhaseTimer, 1);
+  EXPECT_EQ(MarkFullRows(game.Field, game.Marks), 0);
+  RemoveMarkedRows(game.Field, game.Marks, game.Clears);
   EXPECT_EQ(std::memcmp(&before, &game.Field, sizeof before), 0);
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(game.Clears.Counts[n], 0);
 }
@@ -50,8 +46,8 @@ TEST(RemoveMarkedRows, RowsThreeAndFiveRemovedAndTheRestCloseUp) {
   for (int r = 1; r <= 8; ++r) TagRow(game.Field, r, r);  // rows 1..8 tagged with their number (1..8)
   FillRow(game.Field, 3, 1, 10, kZ);
   FillRow(game.Field, 5, 1, 10, kL);
-  MarkFullRows(game);
-  RemoveMarkedRows(game);
+  MarkFullRows(game.Field, game.Marks);
+  RemoveMarkedRows(game.Field, game.Marks, game.Clears);
   const std::int32_t expected[] = {0, 1, 2, 4, 6, 7, 8, 0, 0};
   for (int r = 1; r <= 8; ++r) EXPECT_EQ(game.Field.Cells[1][r], expected[r]) << "row " << r;
   EXPECT_EQ(game.Clears.Counts[2], 1);
@@ -62,8 +58,8 @@ TEST(RemoveMarkedRows, FourRowsFromATopStackLeaveNoCopyBehind) {
   Game game = MakeGame();
   for (int r = 1; r <= 20; ++r) TagRow(game.Field, r, r % 7 + 1);
   for (int r = 17; r <= 20; ++r) game.Field.Cells[10][r] = kI;
-  MarkFullRows(game);
-  RemoveMarkedRows(game);
+  MarkFullRows(game.Field, game.Marks);
+  RemoveMarkedRows(game.Field, game.Marks, game.Clears);
   EXPECT_EQ(game.Clears.Counts[4], 1);
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(game.Clears.Counts[n], 0) << n;
   for (int r = 17; r <= 24; ++r) {
@@ -78,8 +74,8 @@ TEST(RemoveMarkedRows, MoreThanFourRowsEmptyEverythingAbove) {
   Game game = MakeGame();
   for (int r = 1; r <= 12; ++r) TagRow(game.Field, r, r % 7 + 1);
   for (int r = 1; r <= 12; r += 2) game.Field.Cells[10][r] = kGreyCell;  // rows 1,3,..,11 full
-  MarkFullRows(game);
-  RemoveMarkedRows(game);
+  MarkFullRows(game.Field, game.Marks);
+  RemoveMarkedRows(game.Field, game.Marks, game.Clears);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(game.Field.Cells[1][i + 1], (2 * (i + 1)) % 7 + 1);
   for (int r = 7; r <= 24; ++r) {
     for (int c = 1; c <= 10; ++c) EXPECT_EQ(game.Field.Cells[c][r], 0) << c << "," << r;
