@@ -56,7 +56,8 @@ TEST_F(Report, PartialTraceIsShownAndSaidSo) {
   EXPECT_EQ(data["partial"], Path("cut.jsonl") + ":" + lastLine +
                                  ": the last line is cut off (no newline at the end of the file)");
 
-  // A line that is wrong in the middle is bad input, not a cut.
+  // A line that is wrong in the middle is bad input, not a cut. Only a report with its charts reads it.
+  if (ChartLibrary().empty()) GTEST_SKIP() << "built without the charting library";
   std::string broken = whole;
   broken.replace(broken.find("\"kind\":\""), 9, "\"kind\":\"X");
   Put("broken.jsonl", broken);

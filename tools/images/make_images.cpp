@@ -1,7 +1,7 @@
-// Draws the game's pictures: zorvel-make-images <folder> [--preview <file>] writes the four images;
-// zorvel-make-images --icons <folder> writes the icons as <folder>/<N>x<N>/apps/zorvel.png.
+// Draws the game's pictures: zorvel-make-images FOLDER [--preview FILE] writes the four images;
+// zorvel-make-images --icons FOLDER writes the icons as FOLDER/<N>x<N>/apps/zorvel.png.
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -35,22 +35,32 @@ int WriteIcons(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) return WriteIcons(argv[2]);
-  if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--preview") == 0)) {
-    std::fprintf(stderr,
-                 "usage: %s <output folder> [--preview <file.png>]\n       %s --icons <output folder>\n",
-                 argv[0], argv[0]);
+  CLI::App app{"Draws zorvel's images (the four pictures of png/, or the icons)", "zorvel-make-images"};
+  std::string folder;
+  std::string preview;
+  bool icons = false;
+  app.add_option("folder", folder, "Where the images go (made if missing)")->required()->type_name("FOLDER");
+  app.add_option("--preview", preview, "Also write a picture of a game in progress to this file")
+      ->type_name("FILE");
+  app.add_flag("--icons", icons, "Write the icons as FOLDER/<N>x<N>/apps/zorvel.png instead");
+  try {
+    app.parse(argc, argv);
+    if (folder.empty()) throw CLI::ValidationError("folder", "an empty name");
+    if (icons && !preview.empty()) throw CLI::ValidationError("--preview", "not with --icons");
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    std::fprintf(stderr, "zorvel-make-images: %s\n", e.what());
     return 2;
   }
-  const std::filesystem::path folder = argv[1];
+  if (icons) return WriteIcons(folder);
   if (!MakeFolder(folder)) return 1;
   for (const zorvel::images::NamedPicture& named : zorvel::images::kPictures) {
-    if (!Write(folder / named.FileName, named.Make())) return 1;
+    if (!Write(std::filesystem::path(folder) / named.FileName, named.Make())) return 1;
   }
-  if (argc == 4) {
-    const auto preview =
+  if (!preview.empty()) {
+    const auto picture =
         zorvel::images::MakePlayPreview(zorvel::images::MakeBlockSheet(), zorvel::images::MakePlayWall());
-    if (!Write(argv[3], preview)) return 1;
+    if (!Write(preview, picture)) return 1;
   }
   return 0;
 }
