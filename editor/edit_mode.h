@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "field/edit_map.h"
-#include "render/screen_geometry.h"
+#include "field/screen_geometry.h"
 
 namespace zorvel {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "field/screen_geometry.h"
 #include "platform/gtk_file_names.h"
-#include "render/screen_geometry.h"
 
 namespace zorvel {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "field/screen_geometry.h"
 #include "platform/canvas.h"
-#include "render/screen_geometry.h"
 
 namespace zorvel {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "field/screen_geometry.h"
 #include "platform/platform.h"
-#include "render/screen_geometry.h"
 
 namespace zorvel {
 

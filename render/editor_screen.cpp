@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "field/playfield.h"
-#include "render/screen_geometry.h"
+#include "field/screen_geometry.h"
 
 namespace zorvel {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "field/screen_geometry.h"
 #include "flow/game.h"
 #include "platform/canvas.h"
 #include "render/images.h"
-#include "render/screen_geometry.h"
 
 namespace zorvel {
 

@@ -2,7 +2,8 @@
 # Fails when a source file includes a header of a folder its layer may not use. The layers, lowest
 # first: files; field <- flow <- ai, editor (the core); platform on its own; render over the core
 # and the platform's interface; app over everything. tools/, tests/ and bench/ may use any.
-# render/screen_geometry.h, the screen's geometry, depends on nothing and every layer may use it.
+# field/screen_geometry.h, the screen's geometry, sits in the lowest core layer and depends on
+# nothing, so the platform may use it too for its window and panel sizes.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
@@ -25,9 +26,9 @@ exceptions=(
 )
 
 status=0
-geometry=render/screen_geometry.h
+geometry=field/screen_geometry.h
 if grep -qE '^[[:space:]]*#[[:space:]]*include "' "$geometry"; then
-  echo "$geometry includes a header of the project: every layer uses it, so it may use none" >&2
+  echo "$geometry includes a header of the project: the platform uses it, so it may use none" >&2
   status=1
 fi
 for folder in "${!allowed[@]}"; do
@@ -39,7 +40,7 @@ for folder in "${!allowed[@]}"; do
     [ "$target" = "$header" ] && continue  # a header beside the file
     ok=0
     for a in ${allowed[$folder]}; do [ "$a" = "$target" ] && ok=1; done
-    [ "$header" = "$geometry" ] && ok=1
+    [ "$folder" = platform ] && [ "$header" = "$geometry" ] && ok=1
     for e in "${exceptions[@]}"; do [ "$e" = "$file $header" ] && ok=1; done
     if [ "$ok" -eq 0 ]; then
       echo "$file includes $header: $folder/ may include only ${allowed[$folder]}" >&2

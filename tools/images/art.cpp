@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/screen_geometry.h"
+#include "field/screen_geometry.h"
 
 namespace zorvel::images {
 namespace {

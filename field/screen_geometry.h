@@ -1,6 +1,6 @@
 // Where things are on the 640 x 480 screen, in its own pixels: the one place that drawing, mouse
 // hit-testing, the platform's windows and the tests read them from. Depends on nothing of the
-// project, so every layer may include it.
+// project; it sits in the lowest core layer so the editor and the platform may include it too.
 #pragma once
 
 #include <cstdint>
