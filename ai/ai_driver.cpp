@@ -46,11 +46,11 @@ void PlaceDecided(Game& game, const AiDecision& decision) {
   game.Piece.Column = p.Column;
   game.Piece.Row = StartRow(game.Piece.Kind, p.Rotation);
   // A piece laid over occupied cells would erase them on its first step down: it stays put.
-  if (PieceCollides(game, p.Column, game.Piece.Row, p.Rotation)) {
+  if (PieceCollides(game.Field, game.Piece, p.Column, game.Piece.Row, p.Rotation)) {
     game.PieceLanded = 1;
     return;
   }
-  DropPiece(game);
+  DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
 }
 
 ReportedPlacement Reported(const SearchBoard& board, std::int32_t kind, const Placement& p,

@@ -192,7 +192,7 @@ void PlaceRecordedPiece(Game& game) {
     game.InForce.LookAhead = change.LookAhead;
   }
   const std::int32_t startRow = StartRow(kind, want.Rotation);
-  if (PieceCollides(game, want.Column, startRow, want.Rotation)) {
+  if (PieceCollides(game.Field, game.Piece, want.Column, startRow, want.Rotation)) {
     Disagree(run, n, "rotation %d at column %d does not fit where it starts", want.Rotation, want.Column);
     return;
   }
@@ -200,7 +200,7 @@ void PlaceRecordedPiece(Game& game) {
   game.Piece.Column = want.Column;
   game.Piece.Row = startRow;
   game.PieceLanded = 0;
-  DropPiece(game);
+  DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
   if (game.Piece.Row != want.Row)
     Disagree(run, n, "it rests on row %d, the record says %d", game.Piece.Row, want.Row);
 }

@@ -1,63 +1,62 @@
 #include "field/movement.h"
 
-#include "flow/game.h"
-
 namespace zorvel {
 
 namespace {
 
-void WriteCells(Game& game, std::int32_t code) {
-  const ActivePiece& piece = game.Piece;
+void WriteCells(Playfield& field, const ActivePiece& piece, std::int32_t code) {
   for (const CellOffset& cell : ShapeCells(piece.Kind, piece.Rotation).Cells) {
-    game.Field.Cells[piece.Column + cell.Dc][piece.Row + cell.Dr] = code;
+    field.Cells[piece.Column + cell.Dc][piece.Row + cell.Dr] = code;
   }
 }
 
 }  // namespace
 
-bool PieceCollides(const Game& game, std::int32_t column, std::int32_t row, std::int32_t rotation) {
-  for (const CellOffset& cell : ShapeCells(game.Piece.Kind, rotation).Cells) {
+bool PieceCollides(const Playfield& field, const ActivePiece& piece, std::int32_t column, std::int32_t row,
+                   std::int32_t rotation) {
+  for (const CellOffset& cell : ShapeCells(piece.Kind, rotation).Cells) {
     const std::int32_t c = column + cell.Dc;
     const std::int32_t r = row + cell.Dr;
     if (c < 1 || c > kColumns || r < 1 || r > kRows) return true;
-    if (IsOccupied(game.Field.Cells[c][r])) return true;
+    if (IsOccupied(field.Cells[c][r])) return true;
   }
   return false;
 }
 
-bool TryMovePiece(Game& game, std::int32_t column, std::int32_t row, std::int32_t rotation) {
-  if (PieceCollides(game, column, row, rotation)) return false;
+bool TryMovePiece(Playfield& field, ActivePiece& piece, std::int32_t& pieceShown, std::int32_t column,
+                  std::int32_t row, std::int32_t rotation) {
+  if (PieceCollides(field, piece, column, row, rotation)) return false;
   // A piece that was never written (its start position) has nothing of its own to erase, and
   // erasing there would take away layout cells it merely overlaps.
-  if (game.PieceShown == 1) WriteCells(game, kEmptyCell);
-  game.Piece.Column = column;
-  game.Piece.Row = row;
-  game.Piece.Rotation = rotation;
-  WriteCells(game, game.Piece.Kind + kHighlight);
-  game.PieceShown = 1;
+  if (pieceShown == 1) WriteCells(field, piece, kEmptyCell);
+  piece.Column = column;
+  piece.Row = row;
+  piece.Rotation = rotation;
+  WriteCells(field, piece, piece.Kind + kHighlight);
+  pieceShown = 1;
   return true;
 }
 
-void DropPiece(Game& game) {
-  if (game.PieceLanded == 1) return;
-  while (TryMovePiece(game, game.Piece.Column, game.Piece.Row - 1, game.Piece.Rotation)) {
+void DropPiece(Playfield& field, ActivePiece& piece, std::int32_t& pieceShown, std::int32_t& pieceLanded) {
+  if (pieceLanded == 1) return;
+  while (TryMovePiece(field, piece, pieceShown, piece.Column, piece.Row - 1, piece.Rotation)) {
   }
-  game.PieceLanded = 1;
+  pieceLanded = 1;
 }
 
-void SpawnPiece(Game& game) {
-  game.PieceCount += 1;
-  const std::int32_t kind = game.Queue.Slots[1];
-  game.Piece = ActivePiece{kind, 1, kSpawnColumn, SpawnRow(kind)};
-  game.PieceShown = 0;
-  if (PieceCollides(game, game.Piece.Column, game.Piece.Row, 1)) {
-    WriteCells(game, kind);
-    game.Phase = PlayPhase::GameOver;
-  }
+SpawnOutcome SpawnPiece(Playfield& field, const PieceQueue& queue, ActivePiece& piece,
+                        std::int32_t& pieceShown, std::int32_t& pieceCount) {
+  pieceCount += 1;
+  const std::int32_t kind = queue.Slots[1];
+  piece = ActivePiece{kind, 1, kSpawnColumn, SpawnRow(kind)};
+  pieceShown = 0;
+  if (!PieceCollides(field, piece, piece.Column, piece.Row, 1)) return SpawnOutcome::Free;
+  WriteCells(field, piece, kind);
+  return SpawnOutcome::Blocked;
 }
 
-void LockPiece(Game& game) {
-  WriteCells(game, game.Piece.Kind);
+void LockPiece(Playfield& field, const ActivePiece& piece) {
+  WriteCells(field, piece, piece.Kind);
 }
 
 }  // namespace zorvel

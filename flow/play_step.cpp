@@ -24,10 +24,9 @@ void StepReady(Game& game) {
 }
 
 void StepSpawn(Game& game) {
-  SpawnPiece(game);
+  const SpawnOutcome spawn = SpawnPiece(game.Field, game.Queue, game.Piece, game.PieceShown, game.PieceCount);
   AdvanceQueue(game.Queue, game.Random);
-  // A blocked spawn has already set GameOver.
-  if (game.Phase == PlayPhase::Spawn) game.Phase = PlayPhase::Fall;
+  game.Phase = spawn == SpawnOutcome::Blocked ? PlayPhase::GameOver : PlayPhase::Fall;
 }
 
 void StepFall(Game& game, PlacePieceFn placePiece) {
@@ -42,7 +41,7 @@ void StepFall(Game& game, PlacePieceFn placePiece) {
 void StepLockDelay(Game& game, GameSettings& settings, PanelRequests& requests) {
   game.PhaseTimer += 1;
   if (game.PhaseTimer >= game.InForce.FallInterval) {
-    LockPiece(game);
+    LockPiece(game.Field, game.Piece);
     game.Phase = PlayPhase::Clear;
   }
   ApplyPanelRequests(game, settings, requests);

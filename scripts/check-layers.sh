@@ -21,7 +21,6 @@ declare -A allowed=(
 )
 # Known inversions still to be taken apart, each by exact file and header.
 exceptions=(
-  "field/movement.cpp flow/game.h"
   "app/main.cpp tools/images/art.h"  # the window icon is drawn by the icon art of tools/images
 )
 

@@ -191,8 +191,8 @@ TEST(DecisionReport, IsTheDecisionItselfWithTheBestAlternatives) {
     std::vector<std::int32_t> others;
     for (std::int32_t i = 1; i <= decision.Count; ++i) {
       const Placement& p = placements.Items[i];
-      if (i != decision.Chosen &&
-          !PieceCollides(position, p.Column, StartRow(position.Piece.Kind, p.Rotation), p.Rotation)) {
+      if (i != decision.Chosen && !PieceCollides(position.Field, position.Piece, p.Column,
+                                                 StartRow(position.Piece.Kind, p.Rotation), p.Rotation)) {
         others.push_back(i);
       }
     }
@@ -212,7 +212,7 @@ TEST(DecisionReport, IsTheDecisionItselfWithTheBestAlternatives) {
       dropped.Piece.Rotation = p.Rotation;
       dropped.Piece.Column = p.Column;
       dropped.Piece.Row = StartRow(position.Piece.Kind, p.Rotation);
-      DropPiece(dropped);
+      DropPiece(dropped.Field, dropped.Piece, dropped.PieceShown, dropped.PieceLanded);
       EXPECT_EQ(got.Row, dropped.Piece.Row) << j;
     }
   }

@@ -130,7 +130,7 @@ TEST(TrialDrop, RestsOnTheFirstOccupiedCellBelowAndPassesOtherCodes) {
       Game game = testing::MakeGame();
       game.Field = field;
       game.Piece = ActivePiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
-      DropPiece(game);
+      DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
       EXPECT_EQ(game.Piece.Row, piece.Row);
     }
   }

@@ -12,6 +12,14 @@ namespace {
 using testing::FillRow;
 using testing::MakeGame;
 
+void Drop(Game& game) {
+  DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
+}
+
+SpawnOutcome Spawn(Game& game) {
+  return SpawnPiece(game.Field, game.Queue, game.Piece, game.PieceShown, game.PieceCount);
+}
+
 Game WithPiece(std::int32_t kind) {
   Game game = MakeGame();
   game.Piece = ActivePiece{kind, 1, kSpawnColumn, SpawnRow(kind)};
@@ -40,7 +48,7 @@ TEST(PieceCollides, BoundsAndCellCodes) {
   for (const Case& c : cases) {
     Game game = WithPiece(c.kind);
     game.Field.Cells[5][5] = c.blockedCode;
-    EXPECT_EQ(PieceCollides(game, c.column, c.row, c.rotation), c.collides)
+    EXPECT_EQ(PieceCollides(game.Field, game.Piece, c.column, c.row, c.rotation), c.collides)
         << PieceLetter(c.kind) << " r" << c.rotation << " at " << c.column << "," << c.row << " code "
         << c.blockedCode;
   }
@@ -49,7 +57,7 @@ TEST(PieceCollides, BoundsAndCellCodes) {
 TEST(DropPiece, EveryKindFromSpawnRestsOnTheFloor) {
   for (std::int32_t kind = 1; kind <= 7; ++kind) {
     Game game = WithPiece(kind);
-    DropPiece(game);
+    Drop(game);
     EXPECT_EQ(game.PieceLanded, 1);
     int lowest = 99, shown = 0;
     for (const CellOffset& cell : ShapeCells(kind, 1).Cells) {
@@ -61,17 +69,17 @@ TEST(DropPiece, EveryKindFromSpawnRestsOnTheFloor) {
     EXPECT_EQ(shown, 4) << PieceLetter(kind);
   }
   Game game = WithPiece(kI);
-  DropPiece(game);
+  Drop(game);
   EXPECT_EQ(game.Piece.Row, 2);
   for (int c = 4; c <= 7; ++c) EXPECT_EQ(game.Field.Cells[c][1], kI + kHighlight);
 }
 
 TEST(DropPiece, SecondCallInTheSameFrameDoesNothing) {
   Game game = WithPiece(kT);
-  DropPiece(game);
+  Drop(game);
   game.Field.Cells[1][1] = kGreyCell;
   game.Piece.Row = 15;  // would move if the drop ran again
-  DropPiece(game);
+  Drop(game);
   EXPECT_EQ(game.Piece.Row, 15);
 }
 
@@ -79,7 +87,7 @@ TEST(DropPiece, PieceThatCannotMoveLeavesTheFieldUnchanged) {
   Game game = WithPiece(kO);
   FillRow(game.Field, 18, 1, 10);
   const Playfield before = game.Field;
-  DropPiece(game);
+  Drop(game);
   EXPECT_EQ(game.PieceLanded, 1);
   EXPECT_EQ(game.Piece.Row, 20);
   EXPECT_EQ(std::memcmp(&before, &game.Field, sizeof before), 0);
@@ -92,23 +100,21 @@ TEST(DropPiece, FirstStepFromTheStartPositionErasesNothing) {
   game.Piece.Column = 2;  // vertical I in column 4, rows 17..20
   game.Piece.Row = 20;
   game.Field.Cells[4][20] = kGreyCell;  // overlapped by the start position only
-  DropPiece(game);
+  Drop(game);
   EXPECT_EQ(game.Piece.Row, 4);
   EXPECT_EQ(game.Field.Cells[4][20], kGreyCell);
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(game.Field.Cells[4][r], kI + kHighlight);
   for (int r = 5; r <= 19; ++r) EXPECT_EQ(game.Field.Cells[4][r], 0);
 }
 
-TEST(SpawnPiece, BlockedSpawnEndsTheGameAndShowsThePiece) {
+TEST(SpawnPiece, BlockedSpawnReportsItAndShowsThePiece) {
   Game game = MakeGame();
   game.Queue.Slots[1] = kT;
   game.PieceCount = 4;
-  game.Phase = PlayPhase::Spawn;
   game.Field.Cells[5][19] = kGreyCell;
   game.Field.Cells[5][20] = 11;
-  SpawnPiece(game);
+  EXPECT_EQ(Spawn(game), SpawnOutcome::Blocked);
   EXPECT_EQ(game.PieceCount, 5);
-  EXPECT_EQ(game.Phase, PlayPhase::GameOver);
   for (auto [c, r] : {std::pair{5, 20}, {4, 19}, {5, 19}, {6, 19}}) EXPECT_EQ(game.Field.Cells[c][r], kT);
 }
 
@@ -117,11 +123,9 @@ TEST(SpawnPiece, BlockedSpawnEndsTheGameAndShowsThePiece) {
 TEST(SpawnPiece, FreeSpawnWritesNothingEvenAfterAShownPiece) {
   Game game = MakeGame();
   game.Queue.Slots[1] = kL;
-  game.Phase = PlayPhase::Spawn;
   game.PieceShown = 1;
   game.Field.Cells[6][20] = kJ + kHighlight;  // a layout code that passes as empty
-  SpawnPiece(game);
-  EXPECT_EQ(game.Phase, PlayPhase::Spawn);
+  EXPECT_EQ(Spawn(game), SpawnOutcome::Free);
   EXPECT_EQ(game.Piece.Kind, kL);
   EXPECT_EQ(game.Piece.Row, 20);
   EXPECT_EQ(game.PieceShown, 0);
@@ -129,15 +133,15 @@ TEST(SpawnPiece, FreeSpawnWritesNothingEvenAfterAShownPiece) {
     EXPECT_EQ(game.Field.Cells[c][19], 0);
     EXPECT_EQ(game.Field.Cells[c][20], c == 6 ? kJ + kHighlight : 0);
   }
-  DropPiece(game);
+  Drop(game);
   EXPECT_EQ(game.Field.Cells[6][20], kJ + kHighlight);
 }
 
 TEST(LockPiece, WritesTheKindAndKeepsThePieceRecord) {
   Game game = WithPiece(kS);
-  DropPiece(game);
+  Drop(game);
   const ActivePiece piece = game.Piece;
-  LockPiece(game);
+  LockPiece(game.Field, game.Piece);
   for (const CellOffset& cell : ShapeCells(kS, 1).Cells) {
     EXPECT_EQ(game.Field.Cells[piece.Column + cell.Dc][piece.Row + cell.Dr], kS);
   }

@@ -16,7 +16,7 @@ void DropAtSpawn(Game& game) {
   game.Piece.Rotation = 1;
   game.Piece.Column = kSpawnColumn;
   game.Piece.Row = SpawnRow(game.Piece.Kind);
-  DropPiece(game);
+  DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
 }
 
 // Rotation 4 at column 1: for Z this fills (1,1), (1,2), (2,2) on the layout below.
@@ -24,7 +24,7 @@ void DropAtLeftEdge(Game& game) {
   game.Piece.Rotation = 4;
   game.Piece.Column = 1;
   game.Piece.Row = 20;
-  DropPiece(game);
+  DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
 }
 
 struct Session {

@@ -25,7 +25,8 @@ EvalResult Evaluate(const EvalConfig& config) {
   game.Piece.Column = chosen.Column;
   game.Piece.Row = StartRow(config.Kind, chosen.Rotation);
   // A start position over occupied cells stays where it is, as the driver leaves it.
-  if (!PieceCollides(game, chosen.Column, game.Piece.Row, chosen.Rotation)) DropPiece(game);
+  if (!PieceCollides(game.Field, game.Piece, chosen.Column, game.Piece.Row, chosen.Rotation))
+    DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
   result.Row = game.Piece.Row;
   result.After = config.Board;
   for (const CellOffset& cell : ShapeCells(config.Kind, chosen.Rotation).Cells)
