@@ -2,6 +2,8 @@
 # Fails when a source file includes a header of a folder its layer may not use. The layers, lowest
 # first: files; field <- flow <- ai, editor (the core); platform on its own; render over the core
 # and the platform's interface; app over everything. tools/, tests/ and bench/ may use any.
+# Above the platform only its interface is seen: the canvas, the platform and the control panel.
+# app/main.cpp alone picks the desktop implementation.
 # field/screen_geometry.h, the screen's geometry, sits in the lowest core layer and depends on
 # nothing, so the platform may use it too for its window and panel sizes.
 set -euo pipefail
@@ -40,6 +42,15 @@ for folder in "${!allowed[@]}"; do
     ok=0
     for a in ${allowed[$folder]}; do [ "$a" = "$target" ] && ok=1; done
     [ "$folder" = platform ] && [ "$header" = "$geometry" ] && ok=1
+    if [ "$ok" -eq 1 ] && [ "$target" = platform ] && [ "$folder" != platform ] && [ "$file" != app/main.cpp ]; then
+      case "$header" in
+        platform/canvas.h | platform/platform.h | platform/control_panel.h) ;;
+        *)
+          echo "$file includes $header: above the platform only its interface may be included" >&2
+          status=1
+          ;;
+      esac
+    fi
     for e in "${exceptions[@]}"; do [ "$e" = "$file $header" ] && ok=1; done
     if [ "$ok" -eq 0 ]; then
       echo "$file includes $header: $folder/ may include only ${allowed[$folder]}" >&2
