@@ -173,7 +173,6 @@ StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, 
   }
   panel.Show();
   platform.SetMessageHook([&panel] { return panel.PumpMessages(); });
-  platform.SetWriteLog(false);
   platform.SetMainWindowTitle(kMainWindowTitle);
   platform.SetWindowed(true);
   platform.Initialise();  // a failure shows up at the first present

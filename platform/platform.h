@@ -13,7 +13,6 @@ class Platform : public Canvas {
  public:
   // Settings made before Initialise.
   virtual void SetRunWhileInactive(bool on) = 0;
-  virtual void SetWriteLog(bool on) = 0;
   virtual void SetMainWindowTitle(const char* title) = 0;
   virtual void SetWindowed(bool on) = 0;
 

@@ -18,7 +18,6 @@ class OffscreenSdlPlatform final : public SdlCanvasOf<OffscreenPlatform> {
   ~OffscreenSdlPlatform() override { ShutDown(); }
 
   void SetRunWhileInactive(bool /*on*/) override {}
-  void SetWriteLog(bool /*on*/) override {}
   void SetMainWindowTitle(const char* /*title*/) override {}
   void SetWindowed(bool /*on*/) override {}
 

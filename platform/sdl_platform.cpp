@@ -44,8 +44,6 @@ class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
   ~SdlWindowPlatform() override { ShutDown(); }
 
   void SetRunWhileInactive(bool on) override { runWhileInactive_ = on; }
-  // SDL writes no log file; there is nothing to switch off.
-  void SetWriteLog(bool /*on*/) override {}
   void SetMainWindowTitle(const char* title) override {
     title_ = title != nullptr ? title : "";
     if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());

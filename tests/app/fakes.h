@@ -45,7 +45,7 @@ class FakePlatform : public Platform {
   std::vector<DrawCall> Presented;  // the draws of the last presented picture
   std::vector<std::string> LoadedImages;
   std::string Title;
-  bool RunWhileInactive = false, WriteLog = true, Windowed = false;
+  bool RunWhileInactive = false, Windowed = false;
   int Frames = 0, PresentCount = 0, ResetPacingCount = 0;
 
   void Hold(int key, bool held = true) { Keys[key] = held ? 1 : 0; }
@@ -59,7 +59,6 @@ class FakePlatform : public Platform {
 
   // Platform
   void SetRunWhileInactive(bool on) override { Log("SetRunWhileInactive"), RunWhileInactive = on; }
-  void SetWriteLog(bool on) override { Log("SetWriteLog"), WriteLog = on; }
   void SetMainWindowTitle(const char* title) override { Log("SetMainWindowTitle"), Title = title; }
   void SetWindowed(bool on) override { Log("SetWindowed"), Windowed = on; }
   int Initialise() override { return Log("Initialise"), InitialiseResult; }

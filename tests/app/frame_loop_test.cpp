@@ -26,14 +26,13 @@ TEST(StartUp, RunsItsStepsInOrder) {
   ASSERT_EQ(StartProgram(*program, platform, panel, 1), StartUpResult::Running);
 
   const std::vector<std::string> expected = {
-      "SetRunWhileInactive", "Panel.Create", "Panel.Show", "SetMessageHook",   "SetWriteLog",
-      "SetMainWindowTitle",  "SetWindowed",  "Initialise", "DrawToBackBuffer", "LoadImage",
-      "LoadImage",           "LoadImage",    "LoadImage",  "LoadImage",        "Present"};
+      "SetRunWhileInactive", "Panel.Create", "Panel.Show",       "SetMessageHook", "SetMainWindowTitle",
+      "SetWindowed",         "Initialise",   "DrawToBackBuffer", "LoadImage",      "LoadImage",
+      "LoadImage",           "LoadImage",    "LoadImage",        "Present"};
   EXPECT_EQ(std::vector<std::string>(platform.Calls.begin(), platform.Calls.end()), expected);
   EXPECT_EQ(platform.LoadedImages, (std::vector<std::string>{"png/wall.png", "png/block.png", "png/wall2.png",
                                                              "png/block.png", "png/e.png"}));
   EXPECT_TRUE(platform.RunWhileInactive);
-  EXPECT_FALSE(platform.WriteLog);
   EXPECT_TRUE(platform.Windowed);
   EXPECT_EQ(platform.Title, "AI zorvel");
 

@@ -19,7 +19,6 @@ inline constexpr const char* kSavedMapPath = "/maps/saved.zvl";
 class BrowserPlatform final : public Platform {
  public:
   void SetRunWhileInactive(bool) override {}
-  void SetWriteLog(bool) override {}
   void SetMainWindowTitle(const char* title) override;
   void SetWindowed(bool) override {}
   int Initialise() override;
