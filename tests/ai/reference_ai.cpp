@@ -132,7 +132,7 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
   BoardFeatures f{};
   std::int32_t* h = f.Heights;
 
-  // Step 1.
+  // Heights and occupied cells.
   for (std::int32_t c = 1; c <= 10; ++c) {
     for (std::int32_t r = 1; r <= 20; ++r) {
       if (Occupied(cell[c][r])) {
@@ -142,7 +142,7 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
     }
   }
 
-  // Step 2.
+  // Wells.
   bool well[11] = {};
   well[1] = h[2] - h[1] >= 3;
   for (std::int32_t c = 2; c <= 9; ++c) well[c] = h[c - 1] - h[c] >= 3 && h[c + 1] - h[c] >= 3;
@@ -188,14 +188,14 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
     }
   }
 
-  // Step 3.
+  // Height extremes.
   f.MaxHeight = h[1];
   for (std::int32_t c = 2; c <= 10; ++c) f.MaxHeight = Max(f.MaxHeight, h[c]);
   f.MinInnerHeight = h[2];
   for (std::int32_t c = 3; c <= 9; ++c) f.MinInnerHeight = Min(f.MinInnerHeight, h[c]);
   f.HeightSpread = f.MaxHeight - f.MinInnerHeight;
 
-  // Step 4.
+  // Holes.
   std::int32_t topHoleRow[11] = {};
   std::int32_t holeCover[11] = {};
   std::int32_t buriedEmpty[11] = {};
@@ -225,7 +225,7 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
   f.TopHoleCover = topColumn == 0 ? 0 : holeCover[topColumn];
   for (std::int32_t c = 1; c <= 10; ++c) f.MaxBuriedEmpty = Max(f.MaxBuriedEmpty, buriedEmpty[c]);
 
-  // Step 5.
+  // Hole runs.
   for (std::int32_t i = 1; i <= 19; ++i) {
     std::int32_t n = 0;
     for (std::int32_t c = 1; c <= 10; ++c) {
@@ -236,7 +236,7 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
     if (n > 1) f.ExtraHoleRuns += n - 1;
   }
 
-  // Step 6.
+  // Surface.
   std::int32_t steps[14] = {};
   for (std::int32_t j = 1; j <= 9; ++j) steps[j] = well[j] || well[j + 1] ? 0 : h[j + 1] - h[j];
   for (std::int32_t j = 1; j <= 9; ++j) {
@@ -249,7 +249,7 @@ BoardFeatures ComputeFeatures(const SearchBoard& board, std::int32_t rowsRemoved
     }
   }
 
-  // Step 7.
+  // Clear bonus.
   const std::int32_t n = rowsRemoved;
   if (n == 4) {
     f.ClearBonus = w.FourRowClear;
