@@ -6,9 +6,9 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "art/art.h"
 #include "platform/gtk_control_panel.h"
 #include "platform/sdl_platform.h"
-#include "tools/images/art.h"
 
 namespace {
 
@@ -31,12 +31,12 @@ void PrintDisplayHint(const char* program) {
 // The window's icon is the desktop entry's, drawn by the same code.
 zorvel::SdlWindowOptions WindowOptions(int scale) {
   constexpr int kIconSize = 64;
-  const zorvel::images::Picture icon = zorvel::images::MakeIcon(kIconSize);
+  const zorvel::art::Picture icon = zorvel::art::MakeIcon(kIconSize);
   zorvel::SdlWindowOptions options;
   options.Scale = scale;
   options.IconSize = kIconSize;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(icon.Pixels.data());
-  options.Icon.assign(bytes, bytes + icon.Pixels.size() * sizeof(zorvel::images::Rgba));
+  options.Icon.assign(bytes, bytes + icon.Pixels.size() * sizeof(zorvel::art::Rgba));
   return options;
 }
 

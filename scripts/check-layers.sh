@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a folder its layer may not use. The layers, lowest
-# first: files; field <- flow <- ai, editor (the core); platform on its own; render over the core
-# and the platform's interface; app over everything. tools/, tests/ and bench/ may use any.
+# first: files; field <- flow <- ai, editor (the core); field <- art, the pictures in memory;
+# platform on its own; render over the core, the art and the platform's interface; app over
+# everything. tools/, tests/ and bench/ may use any.
 # Above the platform only its interface is seen: the canvas, the platform and the control panel.
 # app/main.cpp alone picks the desktop implementation.
 # field/screen_geometry.h, the screen's geometry, sits in the lowest core layer and depends on
@@ -17,13 +18,13 @@ declare -A allowed=(
   [flow]="field flow"
   [ai]="field flow ai"
   [editor]="files field editor"
+  [art]="field art"
   [platform]="platform"
-  [render]="files field flow ai editor platform render"
-  [app]="files field flow ai editor platform render app"
+  [render]="files field flow ai editor art platform render"
+  [app]="files field flow ai editor art platform render app"
 )
 # Known inversions still to be taken apart, each by exact file and header.
 exceptions=(
-  "app/main.cpp tools/images/art.h"  # the window icon is drawn by the icon art of tools/images
 )
 
 status=0

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/images/art.h"
+#include "art/art.h"
+#include "tools/images/png_file.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool MakeFolder(const std::filesystem::path& folder) {
   return !ec;
 }
 
-bool Write(const std::filesystem::path& file, const zorvel::images::Picture& picture) {
+bool Write(const std::filesystem::path& file, const zorvel::art::Picture& picture) {
   std::string error;
   if (zorvel::images::WritePng(file.string(), picture, error)) return true;
   std::fprintf(stderr, "%s\n", error.c_str());
@@ -24,10 +25,10 @@ bool Write(const std::filesystem::path& file, const zorvel::images::Picture& pic
 }
 
 int WriteIcons(const std::filesystem::path& folder) {
-  for (const int size : zorvel::images::kIconSizes) {
+  for (const int size : zorvel::art::kIconSizes) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     const std::filesystem::path apps = folder / name / "apps";
-    if (!MakeFolder(apps) || !Write(apps / "zorvel.png", zorvel::images::MakeIcon(size))) return 1;
+    if (!MakeFolder(apps) || !Write(apps / "zorvel.png", zorvel::art::MakeIcon(size))) return 1;
   }
   return 0;
 }
@@ -54,12 +55,12 @@ int main(int argc, char** argv) {
   }
   if (icons) return WriteIcons(folder);
   if (!MakeFolder(folder)) return 1;
-  for (const zorvel::images::NamedPicture& named : zorvel::images::kPictures) {
+  for (const zorvel::art::NamedPicture& named : zorvel::art::kPictures) {
     if (!Write(std::filesystem::path(folder) / named.FileName, named.Make())) return 1;
   }
   if (!preview.empty()) {
     const auto picture =
-        zorvel::images::MakePlayPreview(zorvel::images::MakeBlockSheet(), zorvel::images::MakePlayWall());
+        zorvel::art::MakePlayPreview(zorvel::art::MakeBlockSheet(), zorvel::art::MakePlayWall());
     if (!Write(preview, picture)) return 1;
   }
   return 0;

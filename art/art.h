@@ -1,11 +1,11 @@
-// The game's four pictures, drawn pixel by pixel, and PNG reading and writing for them.
+// The game's own pictures, drawn pixel by pixel in memory: the four images of png/, the program's
+// icon and a preview of a play screen. Writing them to files is the image generator's part.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-namespace zorvel::images {
+namespace zorvel::art {
 
 struct Rgba {
   std::uint8_t R;
@@ -14,7 +14,7 @@ struct Rgba {
   std::uint8_t A;
   bool operator==(const Rgba&) const = default;
 };
-static_assert(sizeof(Rgba) == 4, "pixels are handed to libpng as packed RGBA bytes");
+static_assert(sizeof(Rgba) == 4, "pixels are handed on as packed RGBA bytes (PNG files, the window's icon)");
 
 struct Picture {
   int Width = 0;
@@ -51,8 +51,4 @@ inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 // A mock play screen from the sheet and the wall, for looking at the pictures together.
 Picture MakePlayPreview(const Picture& sheet, const Picture& wall);
 
-// Both give false on failure, with `error` telling why.
-bool WritePng(const std::string& path, const Picture& picture, std::string& error);
-bool ReadPng(const std::string& path, Picture& picture, std::string& error);
-
-}  // namespace zorvel::images
+}  // namespace zorvel::art

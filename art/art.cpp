@@ -1,15 +1,12 @@
-#include "tools/images/art.h"
-
-#include <png.h>
+#include "art/art.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string>
 
 #include "field/screen_geometry.h"
 
-namespace zorvel::images {
+namespace zorvel::art {
 namespace {
 
 struct Rgb {
@@ -338,35 +335,4 @@ Picture MakePlayPreview(const Picture& sheet, const Picture& wall) {
   return screen;
 }
 
-bool WritePng(const std::string& path, const Picture& picture, std::string& error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.Width);
-  image.height = static_cast<png_uint_32>(picture.Height);
-  image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&image, path.c_str(), 0, picture.Pixels.data(), 0, nullptr) == 0) {
-    error = path + ": " + image.message;
-    return false;
-  }
-  return true;
-}
-
-bool ReadPng(const std::string& path, Picture& picture, std::string& error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    error = path + ": " + image.message;
-    return false;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  Picture read(static_cast<int>(image.width), static_cast<int>(image.height));
-  if (png_image_finish_read(&image, nullptr, read.Pixels.data(), 0, nullptr) == 0) {
-    error = path + ": " + image.message;
-    png_image_free(&image);
-    return false;
-  }
-  picture = std::move(read);
-  return true;
-}
-
-}  // namespace zorvel::images
+}  // namespace zorvel::art

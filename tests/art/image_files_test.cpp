@@ -4,9 +4,10 @@
 #include <string>
 #include <tuple>
 
-#include "tools/images/art.h"
+#include "art/art.h"
+#include "tools/images/png_file.h"
 
-namespace zorvel::images {
+namespace zorvel::art {
 namespace {
 
 std::string Committed(const char* fileName) {
@@ -18,7 +19,7 @@ TEST(ImageFiles, CommittedPicturesAreTheGeneratorsOutput) {
     SCOPED_TRACE(named.FileName);
     Picture committed;
     std::string error;
-    ASSERT_TRUE(ReadPng(Committed(named.FileName), committed, error)) << error;
+    ASSERT_TRUE(images::ReadPng(Committed(named.FileName), committed, error)) << error;
     const Picture made = named.Make();
     ASSERT_EQ(committed.Width, made.Width);
     ASSERT_EQ(committed.Height, made.Height);
@@ -56,9 +57,9 @@ TEST(ImageFiles, PicturesCoverWhatTheScreensCut) {
 TEST(ImageFiles, ReadingAMissingFileFailsWithItsName) {
   Picture picture;
   std::string error;
-  EXPECT_FALSE(ReadPng("no-such-folder/none.png", picture, error));
+  EXPECT_FALSE(images::ReadPng("no-such-folder/none.png", picture, error));
   EXPECT_NE(error.find("none.png"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace zorvel::images
+}  // namespace zorvel::art
