@@ -34,13 +34,6 @@ ColumnScan ScanOf(const Heights& heights) {
   return ScanColumns(board);
 }
 
-std::string Show(const Heights& heights) {
-  std::ostringstream out;
-  out << "heights";
-  for (const std::int32_t h : heights) out << ' ' << h;
-  return out.str();
-}
-
 struct WorkedBoard {
   const char* Name;
   Heights Columns;
@@ -79,6 +72,13 @@ TEST(BoardSurface, WorkedBoards) {
 }
 
 #if defined(__SSE2__)
+std::string Show(const Heights& heights) {
+  std::ostringstream out;
+  out << "heights";
+  for (const std::int32_t h : heights) out << ' ' << h;
+  return out.str();
+}
+
 // Counts boards where the two forms differ, reporting the first few.
 class SurfaceComparison {
  public:
