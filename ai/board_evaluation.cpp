@@ -73,12 +73,6 @@ SearchBoard LoadSearchBoard(const Playfield& field) {
   return board;
 }
 
-void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, std::int32_t code) {
-  const std::uint32_t bit = 1u << (row - 1);
-  board.Occupied[column] = IsOccupied(code) ? board.Occupied[column] | bit : board.Occupied[column] & ~bit;
-  board.Empty[column] = code == kEmptyCell ? board.Empty[column] | bit : board.Empty[column] & ~bit;
-}
-
 namespace {
 
 // Once per trial of the search. A call of its own keeps the evaluation's copies in the shape the

@@ -25,9 +25,6 @@ struct SearchBoard {
 // Columns 1..10, rows 1..24 of the Playfield.
 SearchBoard LoadSearchBoard(const Playfield& field);
 
-// Writes `code` into cell (column 1..10, row 1..24); tests build boards with it.
-void SetSearchCell(SearchBoard& board, std::int32_t column, std::int32_t row, std::int32_t code);
-
 // The measurements of one board; per-column values are indexed by column 1..10.
 struct BoardFeatures {
   std::int32_t Heights[kGridColumns];     // highest occupied row 1..20, 0 if none
