@@ -7,14 +7,16 @@ start_zorvel
 wait_for 10 is_title || fail "no title screen"
 shot title0
 
-# press_at X Y: the left button held over a point of the main window for several frames (the
-# editor reads the button as held, so a click quicker than a frame could be missed).
-press_at() {
-  xdotool mousemove --window "$MAIN" "$1" "$2" mousedown 1
-  sleep 0.15
-  xdotool mouseup 1
+# The program reads the pointer where it is at its next frame: each click waits for its effect
+# before the pointer moves on.
+click_main() { xdotool mousemove --window "$MAIN" "$1" "$2" click 1; }
+cell_painted() { shot edited && [ "$(cell_sig edited "$1" "$2")" != "$(cell_sig editor "$1" "$2")" ]; }
+paint_cell() {
+  click_main $(($(cell_x "$1") + 10)) $(($(cell_y "$2") + 10))
+  wait_for 5 cell_painted "$1" "$2" || fail "cell ($1, $2) was not painted in the editor"
 }
-paint_cell() { press_at $(($(cell_x "$1") + 10)) $(($(cell_y "$2") + 10)); }
+# The selected brush is shown at (330, 60).
+brush_changed() { shot brush && [ "$(region_sig brush 20 20 330 60)" != "$(region_sig editor 20 20 330 60)" ]; }
 editor_shown() { shot editor && [ "$(region_max editor 90 20 0 0)" -gt 150 ]; }
 
 click_panel 40 215 # "Edit"
@@ -22,10 +24,9 @@ wait_for 5 editor_shown || fail "no editor after Edit"
 paint_cell 1 1
 paint_cell 2 1
 paint_cell 3 2
-press_at 430 140 # palette tile 8, the grey block
+click_main 430 140 # palette tile 8, the grey block
+wait_for 5 brush_changed || fail "the grey block was not chosen from the palette"
 paint_cell 5 3
-wait_for 3 eval '[ "$(shot edited && cell_sig edited 5 3)" != "$(cell_sig editor 5 3)" ]' ||
-  fail "painting did not show in the editor"
 
 click_panel 60 15 # "Start, Reset"
 wait_for 5 is_title || fail "Start, Reset did not leave the editor for the title"
@@ -36,7 +37,7 @@ done
 [ "$(cell_sig title1 9 5)" = "$(cell_sig title0 9 5)" ] || fail "an unpainted cell changed"
 
 click_panel 80 255 # "Save Editmap"
-answer_dialog "名前を付けて保存" xdotool type --delay 20 "$WORK/saved"
+answer_dialog "名前を付けて保存" "$WORK/saved"
 wait_for 5 test -f "$WORK/saved.zvl" || fail "saved.zvl was not written (.zvl added to the typed name)"
 {
   echo "1,1,0,0,0,0,0,0,0,0"
@@ -55,7 +56,7 @@ cmp -s "$WORK/saved.zvl" "$WORK/expected.zvl" ||
   for _ in $(seq 11); do echo "0,0,0,0,0,0,0,0,0,0"; done
 } >"$WORK/other.zvl"
 click_panel 80 175 # "Load Editmap"
-answer_dialog "ファイルを開く" eval 'xdotool key ctrl+l; sleep 0.3; xdotool type --delay 20 "$WORK/other.zvl"'
+answer_dialog --location "ファイルを開く" "$WORK/other.zvl"
 loaded() {
   is_title && shot title2 &&
     [ "$(cell_sig title2 10 1)" != "$(cell_sig title0 10 1)" ] &&

@@ -9,7 +9,7 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/zorvel-e2e.XXXXXX")"
 XVFB_PID=""
 ZORVEL_PID=""
 
-for tool in Xvfb xdotool xwininfo import convert; do
+for tool in Xvfb xdotool xwininfo xwd import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -103,9 +103,26 @@ cell_sig() { region_sig "$1" 20 20 "$(cell_x "$2")" "$(cell_y "$3")"; }
 # click_panel LABEL_X LABEL_Y: a left click at the panel's client position.
 click_panel() { xdotool mousemove --window "$PANEL" "$1" "$2" click 1; }
 
-# hold_key KEY SECONDS: pressed on the focused main window, held, released.
+# Map state and keyboard focus as the X server reports them; ids compare as numbers, since
+# xwininfo writes them in hex and xdotool in decimal.
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+has_focus() {
+  local focus
+  focus="$(xdotool getwindowfocus 2>/dev/null)" && [ $((focus)) -eq $(($1)) ]
+}
+
+# focus_window ID: gives the window the keyboard focus once it is on the screen and waits until the
+# server reports the focus there; keys sent before that would go to another window.
+focus_window() {
+  wait_for 10 viewable "$1" || return 1
+  xdotool windowfocus "$1" 2>/dev/null || true
+  wait_for 5 has_focus "$1"
+}
+
+# hold_key KEY SECONDS: pressed on the main window, held, released. The program samples the
+# keyboard once a frame, so holding the key is part of the input, not a wait for the program.
 hold_key() {
-  xdotool windowfocus --sync "$MAIN" 2>/dev/null || xdotool windowfocus "$MAIN"
+  focus_window "$MAIN" || fail "the main window did not take the keyboard focus"
   xdotool keydown "$1"
   sleep "$2"
   xdotool keyup "$1"
@@ -125,26 +142,64 @@ previews_shown() {
   [ "$(region_max "$s" 240 420 360 60)" -gt 60 ]
 }
 
-# find_dialog TITLE: the id of the dialog window with that title.
+# find_dialog TITLE: the id of the dialog window with that title, once it is on the screen.
 find_dialog() {
   local id
-  id="$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)"
+  id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
   [ -n "$id" ] && echo "$id"
 }
 dialog_gone() { ! find_dialog "$1" >/dev/null; }
-# answer_dialog TITLE TEXT...: types into the focused dialog and presses Return until it closes
-# (a completion popup may take the first Return).
+
+# window_sig ID: a hash of the window's picture (xwd: quicker than import for a whole dialog).
+window_sig() {
+  local dump
+  dump="$(timeout 10 xwd -id "$1" -silent | sha1sum)" && echo "${dump%% *}"
+}
+
+# redrawn ID BEFORE: true once the window's picture differs from BEFORE and two looks in a row
+# agree, so the input that changed it has been taken in and drawn.
+LAST_SIG=""
+redrawn() {
+  local now
+  now="$(window_sig "$1")" || return 1
+  local last="$LAST_SIG"
+  LAST_SIG="$now"
+  [ "$now" != "$2" ] && [ "$now" = "$last" ]
+}
+
+# keys_redraw ID WHAT XDOTOOL-ARGS...: sends the keys to the focused window and waits until it has
+# drawn their effect; WHAT names that effect in the failure.
+keys_redraw() {
+  local id="$1" what="$2" before
+  shift 2
+  before="$(window_sig "$id")" || fail "no picture of window $id"
+  LAST_SIG=""
+  xdotool "$@"
+  wait_for 10 redrawn "$id" "$before" || fail "$what"
+}
+
+# answer_dialog [--location] TITLE [TEXT]: types TEXT into the dialog's name field (with --location,
+# first opens the open dialog's location field with Ctrl+L) and presses Return until the dialog
+# closes; a completion popup may take the first Return.
 answer_dialog() {
-  local title="$1" dialog
-  shift
+  local location=0 title dialog
+  if [ "$1" = --location ]; then
+    location=1
+    shift
+  fi
+  title="$1"
   wait_for 10 find_dialog "$title" || fail "the dialog \"$title\" did not open"
   dialog="$(find_dialog "$title")"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
-  sleep 0.3
-  "$@"
-  sleep 0.5
+  focus_window "$dialog" || fail "the dialog \"$title\" did not take the keyboard focus"
+  if [ "$location" = 1 ]; then
+    keys_redraw "$dialog" "no location field in \"$title\" after Ctrl+L" key ctrl+l
+  fi
+  if [ -n "${2:-}" ]; then
+    keys_redraw "$dialog" "\"$title\" does not show the typed text" type --delay 20 "$2"
+  fi
   for _ in 1 2 3 4 5; do
-    xdotool key --window "$dialog" Return 2>/dev/null || xdotool key Return
+    dialog_gone "$title" && return 0
+    xdotool key --window "$dialog" Return 2>/dev/null || true
     wait_for 2 dialog_gone "$title" && return 0
   done
   fail "the dialog \"$title\" did not close"

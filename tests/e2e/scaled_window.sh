@@ -38,11 +38,22 @@ wait_for 5 resized || fail "the picture is not centred at 1x with black around i
 click_main $((180 + $(cell_x 6) + 10)) $((160 + $(cell_y 4) + 10))
 painted1() { shot painted1 && [ "$(cell_box painted1 1 180 160 6 4)" -gt 80 ]; }
 wait_for 3 painted1 || fail "a click in the resized window did not paint cell (6, 4)"
-before="$(region_sig painted1 640 480 180 160)"
-click_main 20 400 # in the black beside the picture
-sleep 0.3
-shot outside
-[ "$(region_sig outside 640 480 180 160)" = "$before" ] || fail "a click beside the picture changed it"
+# The button pressed in the black beside the picture and held there for some frames, then dragged
+# onto cell (8, 4): that cell's paint shows the program has read the frames before, and nothing
+# else may have changed.
+# sig_except_marker SHOT: the picture's hash with cell (8, 4) blacked out.
+sig_except_marker() {
+  convert "$WORK/$1.png" -crop 640x480+180+160 +repage -fill black \
+    -draw "rectangle $(cell_x 8),$(cell_y 4) $(($(cell_x 8) + 19)),$(($(cell_y 4) + 19))" -format '%#' info:
+}
+before="$(sig_except_marker painted1)"
+xdotool mousemove --window "$MAIN" 20 400 mousedown 1
+sleep 0.3 # held beside the picture: the press itself, not a wait for the program
+xdotool mousemove --window "$MAIN" $((180 + $(cell_x 8) + 10)) $((160 + $(cell_y 4) + 10))
+dragged() { shot outside && [ "$(cell_box outside 1 180 160 8 4)" -gt 80 ]; }
+wait_for 3 dragged || fail "dragging the held button onto cell (8, 4) did not paint it"
+xdotool mouseup 1
+[ "$(sig_except_marker outside)" = "$before" ] || fail "a press beside the picture changed it"
 
 "$CLOSE_WINDOW" "$MAIN" || fail "could not ask the main window to close"
 wait_exit 10
