@@ -23,9 +23,6 @@ declare -A allowed=(
   [render]="files field flow ai editor art platform render"
   [app]="files field flow ai editor art platform render app"
 )
-# Known inversions still to be taken apart, each by exact file and header.
-exceptions=(
-)
 
 status=0
 geometry=field/screen_geometry.h
@@ -52,7 +49,6 @@ for folder in "${!allowed[@]}"; do
           ;;
       esac
     fi
-    for e in "${exceptions[@]}"; do [ "$e" = "$file $header" ] && ok=1; done
     if [ "$ok" -eq 0 ]; then
       echo "$file includes $header: $folder/ may include only ${allowed[$folder]}" >&2
       status=1
