@@ -114,6 +114,16 @@ async function screenshot(page) {
   return decodePng(await page.locator('#screen').screenshot());
 }
 
+// The first screenshot that passes the check, or the last one taken when time runs out.
+async function screenshotWhen(page, check, timeout) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const shot = await screenshot(page);
+    if (check(shot) || Date.now() > end) return shot;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 function compareRecords(label, got, want) {
   assert.strictEqual(got.length, want.length, label + ': pieces recorded');
   for (let i = 0; i < want.length; ++i) {
@@ -161,9 +171,7 @@ async function main() {
       const chooser = page.waitForEvent('filechooser');
       await page.click('button[data-command="6"]');
       await (await chooser).setFiles(map);
-      await page.waitForFunction(() => true);
-      await page.waitForTimeout(300);
-      const shot = await screenshot(page);
+      const shot = await screenshotWhen(page, (s) => tileAt(s, 110, 440) !== 0, 10000);
       if (process.env.KEEP_SHOT) fs.writeFileSync(process.env.KEEP_SHOT, await page.screenshot());
       assert.strictEqual(tileAt(shot, 110, 440), 8, 'the loaded grey block at column 1, row 1');
       assert.strictEqual(tileAt(shot, 290, 420), 3, 'the loaded block 3 at column 10, row 2');

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "field/screen_geometry.h"
+
 // Implemented by the page's script (library.js).
 extern "C" {
 void zorvel_js_set_title(const char* title);
-int zorvel_js_open_canvas();
+int zorvel_js_open_canvas(int width, int height);
 void zorvel_js_close_canvas();
 int zorvel_js_load_image(const char* path);
 void zorvel_js_clear();
@@ -35,7 +37,7 @@ void BrowserPlatform::SetMainWindowTitle(const char* title) {
 }
 
 int BrowserPlatform::Initialise() {
-  initialised_ = zorvel_js_open_canvas() != 0;
+  initialised_ = zorvel_js_open_canvas(kScreenWidth, kScreenHeight) != 0;
   return initialised_ ? 0 : -1;
 }
 

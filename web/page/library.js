@@ -4,8 +4,8 @@ mergeInto(LibraryManager.library, {
   zorvel_js_set_title: function (title) {
     document.title = UTF8ToString(title);
   },
-  zorvel_js_open_canvas: function () {
-    return ZorvelPage.openCanvas() ? 1 : 0;
+  zorvel_js_open_canvas: function (width, height) {
+    return ZorvelPage.openCanvas(width, height) ? 1 : 0;
   },
   zorvel_js_close_canvas: function () {
     ZorvelPage.closeCanvas();

@@ -4,8 +4,6 @@
 'use strict';
 
 const ZorvelPage = (() => {
-  const kWidth = 640;
-  const kHeight = 480;
   const kFrameMs = 1000 / 60;
   const kMaxCatchUp = 4;  // frames run at most per display refresh after a stall
   const kImageFiles = ['png/wall.png', 'png/block.png', 'png/wall2.png', 'png/e.png'];
@@ -36,6 +34,8 @@ const ZorvelPage = (() => {
   let canvas = null;
   let ctx = null;
   let scale = 1;
+  let screenWidth = 0;  // the picture's own size, given when the module opens its main window
+  let screenHeight = 0;
   const images = [];            // handle -> decoded image
   const preloaded = new Map();  // path -> image, or null when it could not be loaded
   let bright = [255, 255, 255];
@@ -72,19 +72,19 @@ const ZorvelPage = (() => {
 
   // ---- the main window ----
 
-  // Crisp at any size: the picture keeps its 640 x 480 layout and grows in whole steps that fit the
+  // Crisp at any size: the picture keeps its own layout and grows in whole steps that fit the
   // window, and the canvas holds as many pixels as the screen shows, so tiles keep hard edges and
   // texts are drawn sharp at the scaled size.
   function fitCanvas() {
     const area = element('screen-area');
-    const room = Math.min((area.clientWidth || kWidth) / kWidth, (window.innerHeight - 16) / kHeight);
+    const room = Math.min((area.clientWidth || screenWidth) / screenWidth, (window.innerHeight - 16) / screenHeight);
     const step = Math.max(1, Math.floor(room));
     const dpr = window.devicePixelRatio || 1;
     scale = step * dpr;
-    canvas.style.width = kWidth * step + 'px';
-    canvas.style.height = kHeight * step + 'px';
-    canvas.width = Math.round(kWidth * scale);
-    canvas.height = Math.round(kHeight * scale);
+    canvas.style.width = screenWidth * step + 'px';
+    canvas.style.height = screenHeight * step + 'px';
+    canvas.width = Math.round(screenWidth * scale);
+    canvas.height = Math.round(screenHeight * scale);
     ctx = canvas.getContext('2d', {alpha: false});
     ctx.setTransform(scale, 0, 0, scale, 0, 0);
     ctx.imageSmoothingEnabled = false;
@@ -92,9 +92,12 @@ const ZorvelPage = (() => {
     ctx.textBaseline = 'alphabetic';
   }
 
-  page.openCanvas = function () {
+  page.openCanvas = function (width, height) {
     canvas = element('screen');
-    if (!canvas || !canvas.getContext) return false;
+    if (!canvas || !canvas.getContext || !(width > 0 && height > 0)) return false;
+    screenWidth = width;
+    screenHeight = height;
+    element('screen-area').style.minWidth = width + 'px';
     fitCanvas();
     window.addEventListener('resize', fitCanvas);
     return true;
@@ -113,7 +116,7 @@ const ZorvelPage = (() => {
 
   page.clear = function () {
     ctx.fillStyle = '#000000';
-    ctx.fillRect(0, 0, kWidth, kHeight);
+    ctx.fillRect(0, 0, screenWidth, screenHeight);
   };
 
   page.box = function (left, top, right, bottom, color, filled) {
@@ -221,13 +224,13 @@ const ZorvelPage = (() => {
     return event.button === 0 ? 1 : event.button === 2 ? 2 : event.button === 1 ? 4 : 0;
   }
 
-  // Positions in the picture's own 640 x 480 pixels, whatever its size on the screen; outside the
-  // picture they run negative or past 639 / 479, as the desktop reports them.
+  // Positions in the picture's own pixels, whatever its size on the screen; outside the
+  // picture they run negative or past its right and bottom edges, as the desktop reports them.
   function trackMouse(event) {
     if (!canvas) return;
     const rect = canvas.getBoundingClientRect();
-    page.mouseX = Math.floor((event.clientX - rect.left) * kWidth / rect.width);
-    page.mouseY = Math.floor((event.clientY - rect.top) * kHeight / rect.height);
+    page.mouseX = Math.floor((event.clientX - rect.left) * screenWidth / rect.width);
+    page.mouseY = Math.floor((event.clientY - rect.top) * screenHeight / rect.height);
   }
 
   function listenToInput() {
