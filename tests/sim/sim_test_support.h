@@ -46,9 +46,11 @@ class SimFiles : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  void Put(const char* name, const std::string& text) const {
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // Writes the file and gives its path.
+  std::string Put(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
+    return Path(name);
   }
   std::filesystem::path dir_;
 };

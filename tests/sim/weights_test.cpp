@@ -26,11 +26,6 @@ class Weights : public testing::SimFiles {
     ASSERT_EQ(run.Code, 0) << run.Err;
     builtIn_ = run.Out;
   }
-  std::string Path(const std::string& name) const { return SimFiles::Path(name.c_str()); }
-  std::string Put(const std::string& name, const std::string& text) const {
-    SimFiles::Put(name.c_str(), text);
-    return Path(name);
-  }
   std::string Slurp(const std::string& name) const { return testing::Slurp(dir_ / name); }
   // The built-in set with one change.
   std::string Changed(void (*change)(Json&)) const {

@@ -104,12 +104,8 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   if (!args.Trace.empty() && !CheckOutputPath(args.Trace, inputs, error)) throw InputError{error};
 
   // Everything is checked: only now is anything created, and the trace only appears whole.
-  AtomicFile trace;
-  if (!args.Trace.empty()) {
-    if (!trace.Open(args.Trace, error)) throw InputError{error};
-    std::setvbuf(trace.Stream(), nullptr, _IOFBF, 1 << 20);
-  }
-  TraceWriter traceWriter(trace.Stream(), IsGzipName(args.Trace));
+  TraceFile trace;
+  if (!args.Trace.empty() && !trace.Open(args.Trace, error)) throw InputError{error};
 
   nlohmann::ordered_json head{
       {"seed", config.Seed},       {"games", config.Games},          {"lookahead", config.LookAhead},
@@ -129,18 +125,11 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
       }
     }
     ok = PlayGames(
-        config, args.Trace.empty() ? nullptr : &traceWriter,
+        config, args.Trace.empty() ? nullptr : &trace.Writer(),
         [&summary](const GameResult& r) { summary.Game(r); }, progress, error);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (ok && !args.Trace.empty()) {
-    if (!traceWriter.Finish()) {
-      ok = false;
-      error = std::string("cannot write the trace: ") + std::strerror(errno);
-    } else {
-      ok = trace.Commit(error);
-    }
-  }
+  if (ok && !args.Trace.empty()) ok = trace.Commit(error);
   if (!ok) {
     out.flush();
     err << "zorvel-sim: " << error << "\n";

@@ -1,9 +1,6 @@
 #include "tools/sim/sim_compare.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "editor/map_file.h"
 #include "files/safe_file.h"
@@ -144,14 +141,10 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
   }
 
   // Both traces appear only when both sides have played.
-  AtomicFile files[2];
-  std::unique_ptr<TraceWriter> traces[2];
+  TraceFile traces[2];
   for (int s = 0; s < 2; ++s) {
     std::string error;
-    if (sides[s]->Trace.empty()) continue;
-    if (!files[s].Open(sides[s]->Trace, error)) throw InputError{error};
-    std::setvbuf(files[s].Stream(), nullptr, _IOFBF, 1 << 20);
-    traces[s] = std::make_unique<TraceWriter>(files[s].Stream(), IsGzipName(sides[s]->Trace));
+    if (!sides[s]->Trace.empty() && !traces[s].Open(sides[s]->Trace, error)) throw InputError{error};
   }
   std::vector<GameResult> results[2];
   std::string error;
@@ -160,14 +153,11 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
     PlayProgress progress;
     std::vector<GameResult>& side = results[s];
     ok = PlayGames(
-        configs[s], traces[s].get(), [&side](const GameResult& r) { side.push_back(r); }, progress, error);
-    if (ok && traces[s] != nullptr && !traces[s]->Finish()) {
-      ok = false;
-      error = "cannot write " + sides[s]->Trace + ": " + std::strerror(errno);
-    }
+        configs[s], sides[s]->Trace.empty() ? nullptr : &traces[s].Writer(),
+        [&side](const GameResult& r) { side.push_back(r); }, progress, error);
   }
   for (int s = 0; s < 2 && ok; ++s)
-    if (traces[s] != nullptr) ok = files[s].Commit(error);
+    if (!sides[s]->Trace.empty()) ok = traces[s].Commit(error);
   if (!ok) {
     err << "zorvel-sim: " << error << "\n";
     return kExitFailure;

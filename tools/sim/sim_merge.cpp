@@ -43,10 +43,8 @@ int RunMerge(const MergeArgs& args, std::ostream& out, std::ostream& err) {
   std::vector<FileId> inputs;
   for (const auto& source : sources) inputs.push_back(source->Reader.Id());
   if (!CheckOutputPath(args.Out, inputs, error)) throw InputError{error};
-  AtomicFile file;
-  if (!file.Open(args.Out, error)) throw InputError{error};
-  std::setvbuf(file.Stream(), nullptr, _IOFBF, 1 << 20);
-  TraceWriter trace(file.Stream(), IsGzipName(args.Out));
+  TraceFile trace;
+  if (!trace.Open(args.Out, error)) throw InputError{error};
   // The results wait until every input has been read, so bad input prints nothing.
   std::vector<GameResult> results;
   for (;;) {
@@ -64,7 +62,7 @@ int RunMerge(const MergeArgs& args, std::ostream& out, std::ostream& err) {
       throw InputError{"no trace holds game " + std::to_string(expected) + " (the next one is game " +
                        std::to_string(first->Game.Game) + " in " + first->Reader.Path() + ")"};
     for (const std::string& line : first->Game.Lines) {
-      if (!trace.Write(line.data(), line.size()) || !trace.Write("\n", 1)) {
+      if (!trace.Writer().Write(line.data(), line.size()) || !trace.Writer().Write("\n", 1)) {
         err << "zorvel-sim: cannot write " << args.Out << ": " << std::strerror(errno) << "\n";
         return kExitFailure;
       }
@@ -73,11 +71,7 @@ int RunMerge(const MergeArgs& args, std::ostream& out, std::ostream& err) {
     advance(*first);
   }
   if (results.empty()) throw InputError{"the traces hold no game"};
-  if (!trace.Finish()) {
-    err << "zorvel-sim: cannot write " << args.Out << ": " << std::strerror(errno) << "\n";
-    return kExitFailure;
-  }
-  if (!file.Commit(error)) {
+  if (!trace.Commit(error)) {
     err << "zorvel-sim: " << error << "\n";
     return kExitFailure;
   }

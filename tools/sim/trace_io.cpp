@@ -77,6 +77,22 @@ bool TraceWriter::Pump(int flush) {
   }
 }
 
+bool TraceFile::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  if (!file_.Open(path, error)) return false;
+  std::setvbuf(file_.Stream(), nullptr, _IOFBF, 1 << 20);
+  writer_.emplace(file_.Stream(), IsGzipName(path));
+  return true;
+}
+
+bool TraceFile::Commit(std::string& error) {
+  if (!writer_->Finish()) {
+    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return file_.Commit(error);
+}
+
 TraceReader::TraceReader() : buffer_(kChunk) {}
 
 TraceReader::~TraceReader() {
@@ -211,9 +227,7 @@ bool TraceGameReader::Next(TraceGame& game) {
       }
       if (game.Game == 0) return false;
       truncated_ = true;
-      error_ = reader_.Path() + ":" + std::to_string(reader_.LineNumber()) + ": game " +
-               std::to_string(game.Game) + " has no end line: the trace is cut off";
-      return false;
+      return Fail("game " + std::to_string(game.Game) + " has no end line: the trace is cut off");
     }
     nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
     if (line.is_discarded() || !line.is_object()) return Fail("not a JSON object");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,21 @@ class TraceWriter {
   std::FILE* file_;
   std::unique_ptr<Deflate> deflate_;
   bool ok_ = true;
+};
+
+// A trace output written whole or not at all: a temporary file beside the target, buffered, and
+// gzip-compressed when the name ends in ".gz"; Commit ends the stream and puts the file in place.
+class TraceFile {
+ public:
+  bool Open(const std::string& path, std::string& error);
+  TraceWriter& Writer() { return *writer_; }
+  // False with the reason, "cannot write PATH: ...", and the target as it was.
+  bool Commit(std::string& error);
+
+ private:
+  std::string path_;
+  AtomicFile file_;
+  std::optional<TraceWriter> writer_;
 };
 
 // Reads a trace line by line, a gzip one as well (told by its first bytes, not its name).
