@@ -1,11 +1,11 @@
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <ostream>
 #include <string>
 
 #include "editor/map_file.h"
+#include "flow/game_record.h"
 
 #ifndef ZORVEL_VERSION
 #define ZORVEL_VERSION "unknown"
@@ -20,18 +20,10 @@ struct BadUsage {
 
 // Plain decimal only: CLI11 would take "-1" round to a huge value and "0x10" as hex.
 std::uint64_t ParseSeed(const std::string& text) {
-  const auto bad = [&text] {
-    return BadUsage{"--seed must be a decimal number from 0 to 18446744073709551615, not \"" + text + "\""};
-  };
-  if (text.empty() || text.size() > 20) throw bad();
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (std::isdigit(static_cast<unsigned char>(c)) == 0) throw bad();
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) throw bad();
-    value = value * 10 + digit;
-  }
-  return value;
+  const std::optional<std::uint64_t> seed = ParseRunSeed(text);
+  if (!seed.has_value())
+    throw BadUsage{"--seed must be a decimal number from 0 to 18446744073709551615, not \"" + text + "\""};
+  return *seed;
 }
 
 }  // namespace

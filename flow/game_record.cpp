@@ -62,6 +62,14 @@ std::uint64_t GameSeed(std::uint64_t seed, std::int32_t game) {
   return MixSeed(seed, static_cast<std::uint64_t>(game));
 }
 
+std::optional<std::uint64_t> ParseRunSeed(std::string_view text) {
+  std::uint64_t seed = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, seed);
+  if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc{} || ptr != end) return std::nullopt;
+  return seed;
+}
+
 void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t cleared,
                         PieceRecord& record) {
   record.Game = gameNumber;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <thread>
 
+#include "flow/game_record.h"
 #include "flow/settings.h"
 
 namespace zorvel::sim {
@@ -55,12 +56,10 @@ PlayConfig RunConfig(const RunArgs& args) {
 }
 
 std::uint64_t ParseSeed(const std::string& text) {
-  std::uint64_t seed = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, seed);
-  if (text.empty() || ec != std::errc{} || ptr != end || text[0] < '0' || text[0] > '9')
+  const std::optional<std::uint64_t> seed = ParseRunSeed(text);
+  if (!seed.has_value())
     throw InputError{"--seed must be a decimal number from 0 to 18446744073709551615, not \"" + text + "\""};
-  return seed;
+  return *seed;
 }
 
 void CheckLookAhead(std::int32_t lookAhead, const std::string& option) {
