@@ -55,7 +55,7 @@ void StepClear(Game& game, bool lockFrame) {
   if (game.PhaseTimer > 0) return;
   RemoveMarkedRows(game.Field, game.Marks, game.Clears);
   const std::int32_t garbage = game.InForce.GarbageInterval;
-  if (garbage < 55 && game.PieceCount % garbage == 0) RaiseGarbageRow(game.Field, game.Random);
+  if (garbage < kGarbageOff && game.PieceCount % garbage == 0) RaiseGarbageRow(game.Field, game.Random);
   game.Phase = PlayPhase::Spawn;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "field/screen_geometry.h"
+
 namespace zorvel {
 namespace {
 
@@ -72,7 +74,7 @@ void SdlDrawing::Open(SDL_Renderer* renderer) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   // Nearest-pixel scaling keeps tile edges crisp; read when a texture is created.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  SDL_RenderSetLogicalSize(renderer_, kPictureWidth, kPictureHeight);
+  SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
   FitPicture();
 
   if (TTF_Init() != 0) {
@@ -111,7 +113,7 @@ void SdlDrawing::FitPicture() {
   int height = 0;
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
   // SDL's whole-number scaling would crop a picture that does not fit once.
-  const bool whole = width >= kPictureWidth && height >= kPictureHeight;
+  const bool whole = width >= kScreenWidth && height >= kScreenHeight;
   SDL_RenderSetIntegerScale(renderer_, whole ? SDL_TRUE : SDL_FALSE);
   float scaleX = 1.0f;
   float scaleY = 1.0f;
@@ -133,8 +135,8 @@ void SdlDrawing::OutputToPicture(int x, int y, int* pictureX, int* pictureY) con
   int height = 0;
   if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
   const double scale = scale_;
-  const int left = (width - static_cast<int>(std::floor(kPictureWidth * scale))) / 2;
-  const int top = (height - static_cast<int>(std::floor(kPictureHeight * scale))) / 2;
+  const int left = (width - static_cast<int>(std::floor(kScreenWidth * scale))) / 2;
+  const int top = (height - static_cast<int>(std::floor(kScreenHeight * scale))) / 2;
   *pictureX = static_cast<int>(std::floor((x - left) / scale));
   *pictureY = static_cast<int>(std::floor((y - top) / scale));
 }

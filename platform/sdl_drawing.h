@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "field/screen_geometry.h"
 #include "platform/canvas.h"
 
 namespace zorvel {
@@ -21,8 +20,6 @@ class SdlDrawing {
   static constexpr int kMaxCachedTextLength = 63;  // longer texts are rendered on every draw
   static constexpr int kFontPixelSize = 16;
   static constexpr int kMaxImageSide = 8192;  // refuses absurd PNG headers before allocating
-  static constexpr int kPictureWidth = kScreenWidth;
-  static constexpr int kPictureHeight = kScreenHeight;
 
   SdlDrawing() = default;
   SdlDrawing(const SdlDrawing&) = delete;

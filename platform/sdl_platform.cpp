@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "field/screen_geometry.h"
 #include "platform/key_codes.h"
 #include "platform/sdl_drawing.h"
 #include "platform/sdl_frame_pacer.h"

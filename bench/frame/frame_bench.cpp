@@ -9,6 +9,7 @@
 #include "app/watch.h"
 #include "field/edit_map.h"
 #include "field/random.h"
+#include "field/screen_geometry.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"
 #include "render/images.h"
