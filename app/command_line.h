@@ -40,14 +40,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
 // The settings a run starts with, held to the panel's limits: look-ahead 2 lifts the fall interval
 // to at least 10, as switching to it on the panel does.
 inline GameSettings StartSettingsFor(const CommandLineOptions& options) {
-  GameSettings settings = kStartSettings;
-  settings.FallInterval = options.FallInterval;
-  settings.GarbageInterval = options.GarbageInterval;
-  settings.LookAhead = options.LookAhead;
-  if (settings.LookAhead == 2 && settings.FallInterval < kMinFallIntervalLookAhead2) {
-    settings.FallInterval = kMinFallIntervalLookAhead2;
-  }
-  return settings;
+  return StartSettings(options.FallInterval, options.GarbageInterval, options.LookAhead);
 }
 
 }  // namespace zorvel

@@ -42,8 +42,9 @@ void ApplyPanelRequests(Game& game, GameSettings& settings, PanelRequests& reque
 
   if (requests.GarbageRequest != 0) {
     std::int32_t garbage = game.InForce.GarbageInterval;
-    if (requests.GarbageRequest == 1) garbage = std::max(garbage - 5, 5);
-    if (requests.GarbageRequest == 2) garbage = std::min(garbage + 5, kGarbageOff);
+    const SettingRange& range = kGarbageIntervalRange;
+    if (requests.GarbageRequest == 1) garbage = std::max(garbage - range.Step, range.Min);
+    if (requests.GarbageRequest == 2) garbage = std::min(garbage + range.Step, range.Max);
     game.InForce.GarbageInterval = settings.GarbageInterval = garbage;
     requests.GarbageRequest = 0;
   }

@@ -8,10 +8,25 @@
 
 namespace zorvel {
 
+// The rules of the three settings, for every front end: the panel, both command lines, the page's
+// address options and the record readers all check and state them from here.
+struct SettingRange {
+  std::int32_t Min;
+  std::int32_t Max;
+  std::int32_t Step;  // the valid values are Min, Min + Step, ..., Max
+};
+
 inline constexpr std::int32_t kGarbageOff = 55;  // a garbage interval of 55 means no garbage
 inline constexpr std::int32_t kMinFallInterval = 1;
 inline constexpr std::int32_t kMaxFallInterval = 60;
-inline constexpr std::int32_t kMinFallIntervalLookAhead2 = 10;
+inline constexpr std::int32_t kMinFallIntervalLookAhead2 = 10;  // looking two pieces ahead needs the time
+inline constexpr SettingRange kFallIntervalRange{kMinFallInterval, kMaxFallInterval, 1};  // frames
+inline constexpr SettingRange kGarbageIntervalRange{5, kGarbageOff, 5};                   // pieces
+inline constexpr SettingRange kLookAheadRange{1, 2, 1};                                   // pieces
+
+constexpr bool InRange(const SettingRange& range, std::int64_t value) {
+  return value >= range.Min && value <= range.Max && (value - range.Min) % range.Step == 0;
+}
 
 // Kept across games for the whole run.
 struct GameSettings {
@@ -23,6 +38,19 @@ struct GameSettings {
 
 // The values every run starts with.
 inline constexpr GameSettings kStartSettings{10, kGarbageOff, 1, 1};
+
+// A run's starting settings from valid values, held to the panel's limits: look-ahead 2 lifts the
+// fall interval to at least 10, as switching to it on the panel does.
+constexpr GameSettings StartSettings(std::int32_t fallInterval, std::int32_t garbageInterval,
+                                     std::int32_t lookAhead) {
+  GameSettings settings = kStartSettings;
+  settings.FallInterval = fallInterval;
+  settings.GarbageInterval = garbageInterval;
+  settings.LookAhead = lookAhead;
+  if (lookAhead == 2 && fallInterval < kMinFallIntervalLookAhead2)
+    settings.FallInterval = kMinFallIntervalLookAhead2;
+  return settings;
+}
 
 // Each 0 when nothing is pending; a request is one value, not a count.
 struct PanelRequests {
