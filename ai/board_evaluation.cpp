@@ -5,34 +5,17 @@
 #include <cmath>
 
 #include "ai/board_surface.h"
+#include "ai/search_bits.h"
 
 namespace zorvel {
 
 namespace {
 
 constexpr std::int32_t kEdgeWallHeight = 3 * kRows;  // beyond each edge, higher than any column
-constexpr std::uint32_t kHoleRowsMask = 0x7FFFFu;    // rows 1..19: a hole or run never lies in row 20
-
-constexpr std::uint32_t LowBits(std::int32_t count) {
-  return (1u << count) - 1u;
-}
 
 std::int32_t Count(std::uint32_t mask) {
   return std::popcount(mask);
 }
-
-}  // namespace
-
-// The baseline x86-64 target has no popcount instruction: std::popcount there becomes a library
-// call that would dominate the search. The functions that count bits for every trial are built
-// twice and the loader picks the copy with the instruction where the processor has it.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZORVEL_NO_MULTIVERSIONING)
-#define ZORVEL_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
-#else
-#define ZORVEL_BIT_COUNTING
-#endif
-
-namespace {
 
 std::int32_t Width(std::uint32_t mask) {
   return static_cast<std::int32_t>(std::bit_width(mask));

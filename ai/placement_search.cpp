@@ -10,6 +10,7 @@
 #include <cstdlib>
 #endif
 
+#include "ai/search_bits.h"
 #include "field/piece_queue.h"
 #include "flow/game.h"
 
@@ -53,10 +54,6 @@ constexpr PlacementTables BuildPlacementTables() {
 }
 
 constexpr PlacementTables kPlacementTables = BuildPlacementTables();
-
-constexpr std::uint32_t LowBits(std::int32_t count) {
-  return (1u << count) - 1u;
-}
 
 // A shape seen column by column: every shape's cells in one column are contiguous, so a straight
 // drop is stopped only by the cell under each column's bottom cell.
@@ -247,7 +244,6 @@ struct LeafBounds {
 };
 
 constexpr std::int32_t kNoInnerColumn = 127;
-constexpr std::uint32_t kHoleRowsMask = 0x7FFFFu;  // rows 1..19: a hole or run never lies in row 20
 
 void PrepareBounds(const Trial& slot2, LeafBounds& b) {
   const std::int32_t* const h = slot2.Scan.Heights;
@@ -365,14 +361,6 @@ constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
   if (full != 0) return kNoBound;
   return BoundTerms(holes, b.HoleWeights[minInner], maxHeight, minInner, context, w);
 }
-
-// The baseline x86-64 target has no popcount instruction; as in the evaluation, the function that
-// counts bits per trial is built twice and the loader picks the copy the processor can run.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZORVEL_NO_MULTIVERSIONING)
-#define ZORVEL_BIT_COUNTING __attribute__((target_clones("popcnt", "default")))
-#else
-#define ZORVEL_BIT_COUNTING
-#endif
 
 // The hole-run terms of the score of a trial that LeafLowerBound bounded, less SameHoleRuns for
 // equal runs: only the piece's columns and the one to their right change their run starts. Dearer than
