@@ -1,4 +1,4 @@
-// The zorvel-sim command line: parsing, checking and running the play and eval subcommands.
+// The zorvel-sim command line: one table of subcommands, each parsed and run by its own file.
 #pragma once
 
 #include <ostream>

@@ -231,33 +231,33 @@ nlohmann::ordered_json CompareJson(const std::vector<GameResult>& a, const std::
               {"results_b", Results(b)}};
 }
 
-CLI::App* AddCompareCommand(CLI::App& app, CompareArgs& args) {
-  CLI::App* c = app.add_subcommand(
-      "compare",
+void AddCompareCommand(CLI::App& command, CompareArgs& args) {
+  command.description(
       "Play the same games under two configurations, A and B, and report the paired differences of pieces "
       "survived, rows per piece and top-out rate with 95% confidence intervals; or compare two traces "
       "of the same games.");
-  c->add_option("traces", args.Traces,
-                "Two traces (A and B) of the same games to compare instead of playing");
-  AddRunOptions(*c, args.Run);
-  c->add_option("--lookahead", args.Common.LookAhead, "Look-ahead of both, 1 or 2")->capture_default_str();
-  c->add_option("--garbage", args.Common.Garbage,
-                "Garbage interval of both, 5 to 55 in steps of 5; 55 is none")
+  command.add_option("traces", args.Traces,
+                     "Two traces (A and B) of the same games to compare instead of playing");
+  AddRunOptions(command, args.Run);
+  command.add_option("--lookahead", args.Common.LookAhead, "Look-ahead of both, 1 or 2")
       ->capture_default_str();
-  c->add_option("--map", args.Common.Map, "Starting layout of both: a map file (.zvl)");
-  c->add_option("--weights", args.Common.Weights,
-                "The AI's weights of both: a weight file (zorvel-sim weights)");
+  command
+      .add_option("--garbage", args.Common.Garbage,
+                  "Garbage interval of both, 5 to 55 in steps of 5; 55 is none")
+      ->capture_default_str();
+  command.add_option("--map", args.Common.Map, "Starting layout of both: a map file (.zvl)");
+  command.add_option("--weights", args.Common.Weights,
+                     "The AI's weights of both: a weight file (zorvel-sim weights)");
   for (auto [side, name] : {std::pair{&args.A, "a"}, std::pair{&args.B, "b"}}) {
     const std::string upper = name[0] == 'a' ? "A" : "B";
-    c->add_option(std::string("--") + name + "-lookahead", side->LookAhead, "Look-ahead of " + upper);
-    c->add_option(std::string("--") + name + "-garbage", side->Garbage, "Garbage interval of " + upper);
-    c->add_option(std::string("--") + name + "-map", side->Map, "Starting layout of " + upper);
-    c->add_option(std::string("--") + name + "-weights", side->Weights, "The AI's weights of " + upper);
-    c->add_option(std::string("--trace-") + name, side->Trace,
-                  "Write " + upper + "'s trace (for report); gzip-compressed when the name ends in .gz");
+    command.add_option(std::string("--") + name + "-lookahead", side->LookAhead, "Look-ahead of " + upper);
+    command.add_option(std::string("--") + name + "-garbage", side->Garbage, "Garbage interval of " + upper);
+    command.add_option(std::string("--") + name + "-map", side->Map, "Starting layout of " + upper);
+    command.add_option(std::string("--") + name + "-weights", side->Weights, "The AI's weights of " + upper);
+    command.add_option(std::string("--trace-") + name, side->Trace,
+                       "Write " + upper + "'s trace (for report); gzip-compressed when the name ends in .gz");
   }
-  c->add_flag("--json", args.Json, "Print the comparison as one JSON object");
-  return c;
+  command.add_flag("--json", args.Json, "Print the comparison as one JSON object");
 }
 
 int RunCompare(const CompareArgs& args, std::ostream& out, std::ostream& err) {

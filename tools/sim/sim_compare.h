@@ -32,7 +32,7 @@ struct CompareArgs {
   bool Json = false;
 };
 
-CLI::App* AddCompareCommand(CLI::App& app, CompareArgs& args);
+void AddCompareCommand(CLI::App& command, CompareArgs& args);
 
 // Exit code: 0, or 1 when a trace cannot be written (one line on `err`); bad input throws
 // InputError.

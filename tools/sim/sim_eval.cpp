@@ -1,9 +1,14 @@
 #include "tools/sim/sim_eval.h"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "editor/map_file.h"
 #include "field/movement.h"
+#include "files/safe_file.h"
 #include "flow/game.h"
+#include "tools/sim/sim_options.h"
+#include "tools/sim/sim_weights.h"
 
 namespace zorvel::sim {
 
@@ -101,6 +106,49 @@ std::string EvalText(const EvalResult& result, const EvalConfig& config) {
   }
   out += "   +----------+\n";
   return out;
+}
+
+namespace {
+
+std::int32_t KindOf(const std::string& letter, const char* option) {
+  const std::int32_t kind = letter.size() == 1 ? PieceKindFromLetter(letter[0]) : 0;
+  if (kind == 0)
+    throw InputError{std::string(option) + ": unknown piece \"" + letter + "\" (use one of Z J S T O I L)"};
+  return kind;
+}
+
+}  // namespace
+
+void AddEvalCommand(CLI::App& command, EvalArgs& args) {
+  command.description("Score every placement of a piece on a board and show the AI's choice.");
+  command.add_option("--board", args.Board, "Board file: map-file lines, line k is row k (up to 20)")
+      ->required();
+  command.add_option("--piece", args.Piece, "The current piece: Z J S T O I L")->required();
+  command.add_option("--next", args.Next, "The next piece, and the one after it: K2[,K3]")->required();
+  command.add_option("--lookahead", args.LookAhead, "AI look-ahead, 1 or 2 (2 needs K3)")
+      ->capture_default_str();
+  command.add_option("--weights", args.Weights, kWeightsHelp);
+  command.add_flag("--json", args.Json, "Print the scores and the choice as JSON");
+}
+
+int RunEval(const EvalArgs& args, std::ostream& out, std::ostream& /*err*/) {
+  EvalConfig config;
+  config.Kind = KindOf(args.Piece, "--piece");
+  const std::size_t comma = args.Next.find(',');
+  config.Next = KindOf(args.Next.substr(0, comma), "--next");
+  if (comma != std::string::npos) config.AfterNext = KindOf(args.Next.substr(comma + 1), "--next");
+  CheckLookAhead(args.LookAhead, "--lookahead");
+  if (args.LookAhead == 2 && config.AfterNext == 0)
+    throw InputError{"--lookahead 2 needs a second next piece: --next K2,K3"};
+  config.LookAhead = args.LookAhead;
+  std::string error;
+  if (!ReadBoardFile(args.Board, config.Board, error)) throw InputError{error};
+  std::vector<FileId> inputs;
+  config.Weights = WeightsOption(args.Weights, inputs);
+
+  const EvalResult result = Evaluate(config);
+  out << (args.Json ? EvalJson(result) : EvalText(result, config));
+  return 0;
 }
 
 }  // namespace zorvel::sim

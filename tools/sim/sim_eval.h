@@ -1,7 +1,9 @@
 // zorvel-sim eval: every placement of one piece on a given board, and the AI's choice.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "ai/ai_driver.h"
@@ -35,5 +37,19 @@ std::string EvalJson(const EvalResult& result);
 
 // The scores as a table and the board drawn with the chosen placement.
 std::string EvalText(const EvalResult& result, const EvalConfig& config);
+
+struct EvalArgs {
+  std::string Board;
+  std::string Piece;
+  std::string Next;
+  std::int32_t LookAhead = 1;
+  std::string Weights;
+  bool Json = false;
+};
+
+void AddEvalCommand(CLI::App& command, EvalArgs& args);
+
+// Exit code 0; bad input throws InputError.
+int RunEval(const EvalArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace zorvel::sim

@@ -11,15 +11,14 @@
 
 namespace zorvel::sim {
 
-CLI::App* AddMergeCommand(CLI::App& app, MergeArgs& args) {
-  CLI::App* command = app.add_subcommand(
-      "merge", "Join the traces of a run's shards into the trace of the whole run and print its summary.");
-  command->add_option("traces", args.Traces, "Traces of the shards (.jsonl or .jsonl.gz), in any order")
+void AddMergeCommand(CLI::App& command, MergeArgs& args) {
+  command.description(
+      "Join the traces of a run's shards into the trace of the whole run and print its summary.");
+  command.add_option("traces", args.Traces, "Traces of the shards (.jsonl or .jsonl.gz), in any order")
       ->required();
-  command->add_option("--trace", args.Out, "The joined trace; gzip-compressed when the name ends in .gz")
+  command.add_option("--trace", args.Out, "The joined trace; gzip-compressed when the name ends in .gz")
       ->required();
-  command->add_flag("--json", args.Json, "Print the summary as one JSON object");
-  return command;
+  command.add_flag("--json", args.Json, "Print the summary as one JSON object");
 }
 
 int RunMerge(const MergeArgs& args, std::ostream& out, std::ostream& err) {

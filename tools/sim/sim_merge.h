@@ -14,7 +14,7 @@ struct MergeArgs {
   bool Json = false;
 };
 
-CLI::App* AddMergeCommand(CLI::App& app, MergeArgs& args);
+void AddMergeCommand(CLI::App& command, MergeArgs& args);
 
 // Exit code: 0, or 1 when the output cannot be written (one line on `err`); bad input throws InputError.
 int RunMerge(const MergeArgs& args, std::ostream& out, std::ostream& err);

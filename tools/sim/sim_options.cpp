@@ -5,6 +5,7 @@
 
 #include "flow/game_record.h"
 #include "flow/settings.h"
+#include "tools/sim/sim_play.h"
 
 namespace zorvel::sim {
 namespace {

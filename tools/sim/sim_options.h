@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/sim/sim_play.h"
-
 namespace zorvel::sim {
+
+struct PlayConfig;
 
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitBadInput = 2;
@@ -28,6 +28,9 @@ struct RunArgs {
 };
 
 void AddRunOptions(CLI::App& command, RunArgs& args);
+
+inline constexpr const char* kWeightsHelp =
+    "The AI's weights and thresholds: a JSON object of every name that `zorvel-sim weights` prints";
 
 // The config of the run with its seed, games, pieces, threads and shard set, all checked.
 PlayConfig RunConfig(const RunArgs& args);

@@ -1,20 +1,29 @@
 #include "tools/sim/sim_play.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
 
 #include "ai/ai_driver.h"
+#include "editor/map_file.h"
 #include "field/random.h"
 #include "field/row_clearing.h"
+#include "files/safe_file.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"
+#include "tools/sim/sim_summary.h"
+#include "tools/sim/sim_weights.h"
 #include "tools/sim/trace_io.h"
 
 namespace zorvel::sim {
@@ -217,6 +226,113 @@ bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onR
   for (Slot& slot : slots)
     if (slot.Buffer != nullptr) std::fclose(slot.Buffer);
   return !failed;
+}
+
+namespace {
+
+// Shows games and pieces done on stderr while the games run; only used on a terminal.
+class ProgressLine {
+ public:
+  ProgressLine(const PlayProgress& progress, std::int32_t games) {
+    thread_ = std::thread([this, &progress, games] {
+      std::unique_lock lock(mutex_);
+      while (!done_) {
+        std::fprintf(stderr, "\r%d/%d games, %lld pieces ", progress.Games.load(), games,
+                     static_cast<long long>(progress.Pieces.load()));
+        std::fflush(stderr);
+        wake_.wait_for(lock, std::chrono::milliseconds(250));
+      }
+      std::fprintf(stderr, "\r\033[K");
+      std::fflush(stderr);
+    });
+  }
+  ~ProgressLine() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+void AddPlayCommand(CLI::App& command, PlayArgs& args) {
+  command.description(
+      "Play games with the AI on the real game rules, one piece per frame, and print a summary.");
+  AddRunOptions(command, args.Run);
+  command.add_option("--lookahead", args.LookAhead, "AI look-ahead, 1 or 2")->capture_default_str();
+  command
+      .add_option("--garbage", args.Garbage, "Garbage interval in pieces, 5 to 55 in steps of 5; 55 is none")
+      ->capture_default_str();
+  command.add_option("--map", args.Map, "Starting layout: a map file (.zvl)");
+  command.add_option("--weights", args.Weights, kWeightsHelp);
+  command.add_option("--trace", args.Trace,
+                     "Write game records as JSON Lines: one line per placed piece, one per game end; "
+                     "gzip-compressed when the name ends in .gz");
+  command.add_flag("--json", args.Json, "Print the summary as one JSON object");
+}
+
+int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
+  PlayConfig config = RunConfig(args.Run);
+  CheckLookAhead(args.LookAhead, "--lookahead");
+  CheckGarbage(args.Garbage, "--garbage");
+  config.LookAhead = args.LookAhead;
+  config.Garbage = args.Garbage;
+  std::string error;
+  std::vector<FileId> inputs;
+  if (!args.Map.empty()) {
+    if (!ReadMapFile(args.Map, config.Map, error, &inputs.emplace_back())) throw InputError{error};
+  }
+  config.Weights = WeightsOption(args.Weights, inputs);
+  if (!args.Trace.empty() && !CheckOutputPath(args.Trace, inputs, error)) throw InputError{error};
+
+  // Everything is checked: only now is anything created, and the trace only appears whole.
+  TraceFile trace;
+  if (!args.Trace.empty() && !trace.Open(args.Trace, error)) throw InputError{error};
+
+  nlohmann::ordered_json head{
+      {"seed", config.Seed},       {"games", config.Games},          {"lookahead", config.LookAhead},
+      {"garbage", config.Garbage}, {"max_pieces", config.MaxPieces}, {"threads", config.Threads}};
+  if (config.ShardCount > 1) head["shard"] = args.Run.Shard;
+  SummaryWriter summary(out, args.Json, head);
+  PlayProgress progress;
+  const auto start = std::chrono::steady_clock::now();
+  bool ok;
+  {
+    std::unique_ptr<ProgressLine> line;
+    if (::isatty(STDERR_FILENO) == 1) {
+      try {
+        line = std::make_unique<ProgressLine>(progress, ShardGameCount(config));
+      } catch (const std::system_error&) {
+        // No progress line then; the games still run.
+      }
+    }
+    ok = PlayGames(
+        config, args.Trace.empty() ? nullptr : &trace.Writer(),
+        [&summary](const GameResult& r) { summary.Game(r); }, progress, error);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (ok && !args.Trace.empty()) ok = trace.Commit(error);
+  if (!ok) {
+    out.flush();
+    err << "zorvel-sim: " << error << "\n";
+    return kExitFailure;
+  }
+  const RunSpeed speed{seconds, config.Threads};
+  summary.Finish(&speed);
+  if (!out.flush()) {
+    err << "zorvel-sim: cannot write the results: " << std::strerror(errno) << "\n";
+    return kExitFailure;
+  }
+  return 0;
 }
 
 }  // namespace zorvel::sim

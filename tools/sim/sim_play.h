@@ -1,16 +1,19 @@
 // zorvel-sim play: whole games on the real PlayStep, one piece per frame, with a JSON Lines trace.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "ai/placement_search.h"
 #include "field/edit_map.h"
 #include "field/playfield.h"
 #include "flow/game_record.h"
+#include "tools/sim/sim_options.h"
 
 namespace zorvel::sim {
 
@@ -54,5 +57,21 @@ class TraceWriter;
 // after such a failure are not handed out.
 bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onResult, PlayProgress& progress,
                std::string& error);
+
+struct PlayArgs {
+  RunArgs Run;
+  std::int32_t LookAhead = 1;
+  std::int32_t Garbage = 55;
+  std::string Map;
+  std::string Weights;
+  std::string Trace;
+  bool Json = false;
+};
+
+void AddPlayCommand(CLI::App& command, PlayArgs& args);
+
+// Exit code: 0, or 1 when the games or the trace fail (one line on `err`); bad input throws
+// InputError.
+int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace zorvel::sim

@@ -193,17 +193,15 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
               {"course", course.ToJson()}};
 }
 
-CLI::App* AddReportCommand(CLI::App& app, ReportArgs& args) {
-  CLI::App* command = app.add_subcommand(
-      "report",
+void AddReportCommand(CLI::App& command, ReportArgs& args) {
+  command.description(
       "Write one self-contained HTML page with a summary and charts of traces, one configuration each.");
-  command->add_option("traces", args.Traces, "Traces (.jsonl or .jsonl.gz), each one configuration")
+  command.add_option("traces", args.Traces, "Traces (.jsonl or .jsonl.gz), each one configuration")
       ->required();
-  command->add_option("--out", args.Out, "The HTML page to write")->required();
-  return command;
+  command.add_option("--out", args.Out, "The HTML page to write")->required();
 }
 
-int RunReport(const ReportArgs& args, std::ostream& err) {
+int RunReport(const ReportArgs& args, std::ostream& /*out*/, std::ostream& err) {
   if (ChartLibrary().empty())
     throw InputError{
         "this zorvel-sim was built without the charting library: run scripts/install-deps.sh and rebuild"};

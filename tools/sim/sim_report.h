@@ -14,12 +14,12 @@ struct ReportArgs {
   std::string Out;
 };
 
-CLI::App* AddReportCommand(CLI::App& app, ReportArgs& args);
+void AddReportCommand(CLI::App& command, ReportArgs& args);
 
 // Exit code: 0, or 1 when the page cannot be written (one line on `err`); bad input throws
 // InputError. A trace cut off at its end is not bad input: its complete games are shown, the page
 // says so, and so does a warning on `err`.
-int RunReport(const ReportArgs& args, std::ostream& err);
+int RunReport(const ReportArgs& args, std::ostream& out, std::ostream& err);
 
 // What the page draws for one trace; `error` is set for a trace that cannot be used at all.
 nlohmann::ordered_json ReportData(const std::string& path, std::string& error);

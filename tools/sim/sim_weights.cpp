@@ -1,6 +1,8 @@
 #include "tools/sim/sim_weights.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -113,6 +115,16 @@ std::string WeightsJson(const EvaluationWeights& weights) {
   Json json = Json::object();
   for (const WeightField& field : kWeightFields) json[field.Name] = weights.*field.Member;
   return json.dump(2) + "\n";
+}
+
+void AddWeightsCommand(CLI::App& command, WeightsArgs& /*args*/) {
+  command.description("Print the AI's built-in weights and thresholds as a weight file for --weights.");
+}
+
+int RunWeights(const WeightsArgs& /*args*/, std::ostream& out, std::ostream& err) {
+  if (out << WeightsJson(kBuiltInWeights) && out.flush()) return 0;
+  err << "zorvel-sim: cannot write the weights: " << std::strerror(errno) << "\n";
+  return kExitFailure;
 }
 
 }  // namespace zorvel::sim

@@ -1,6 +1,8 @@
 // Weight files: the AI evaluation's weights and thresholds as one flat JSON object, by name.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,13 @@ SearchWeights WeightsOption(const std::string& path, std::vector<FileId>& inputs
 
 // The weights as a weight file: one name a line, in the table's order.
 std::string WeightsJson(const EvaluationWeights& weights);
+
+// The weights subcommand takes no options.
+struct WeightsArgs {};
+
+void AddWeightsCommand(CLI::App& command, WeightsArgs& args);
+
+// Exit code: 0, or 1 when the weights cannot be written (one line on `err`).
+int RunWeights(const WeightsArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace zorvel::sim
