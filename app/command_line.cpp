@@ -21,9 +21,24 @@ struct BadUsage {
 // Plain decimal only: CLI11 would take "-1" round to a huge value and "0x10" as hex.
 std::uint64_t ParseSeed(const std::string& text) {
   const std::optional<std::uint64_t> seed = ParseRunSeed(text);
-  if (!seed.has_value())
-    throw BadUsage{"--seed must be a decimal number from 0 to 18446744073709551615, not \"" + text + "\""};
+  if (!seed.has_value()) throw BadUsage{BadSeedMessage("--seed", text)};
   return *seed;
+}
+
+// Numbers are read as text and checked here, so that a bad one is told with its range.
+CLI::Option* AddNumber(CLI::App& app, const char* name, std::int32_t& value, const SettingRange& range,
+                       const std::string& help) {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [name, &value, range](const std::string& text) {
+            const std::optional<std::int32_t> number = ParseInRange(text, range);
+            if (!number.has_value()) throw BadUsage{OutOfRangeMessage(name, text, range)};
+            value = *number;
+          },
+          help)
+      ->type_name("INT")
+      ->default_str(std::to_string(value));
 }
 
 }  // namespace
@@ -41,20 +56,16 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
                  "\"zorvel-sim play --seed N --games 1\" places; without it every run differs")
       ->type_name("N");
   app.add_option("--map", options.MapFile, "Starting layout: a map file (.zvl)")->type_name("FILE");
-  app.add_option("--speed", options.FallInterval, "Fall interval in frames, 1 (fast) to 60 (slow)")
-      ->check(CLI::Range(1, 60))
-      ->capture_default_str();
-  app.add_option("--garbage", options.GarbageInterval,
-                 "Garbage interval in pieces, 5 to 55 in steps of 5; 55 is none")
-      ->check(CLI::Range(5, 55))
-      ->capture_default_str();
-  app.add_option("--lookahead", options.LookAhead,
-                 "Pieces after the current one the AI looks at, 1 or 2 (2 plays at speed 10 or slower)")
-      ->check(CLI::Range(1, 2))
-      ->capture_default_str();
-  app.add_option("--scale", options.Scale, "Open the main window at this many times 640 x 480")
-      ->check(CLI::Range(1, kMaxWindowScale))
-      ->capture_default_str();
+  AddNumber(app, "--speed", options.FallInterval, kFallIntervalRange,
+            "Fall interval in frames, " + RangeText(kFallIntervalRange) + "; the lower the faster");
+  AddNumber(app, "--garbage", options.GarbageInterval, kGarbageIntervalRange,
+            "Garbage interval in pieces, " + RangeText(kGarbageIntervalRange) + "; " +
+                std::to_string(kGarbageOff) + " is none");
+  AddNumber(app, "--lookahead", options.LookAhead, kLookAheadRange,
+            "Pieces after the current one the AI looks at, " + RangeText(kLookAheadRange) +
+                " (2 plays at speed " + std::to_string(kMinFallIntervalLookAhead2) + " or slower)");
+  AddNumber(app, "--scale", options.Scale, kWindowScaleRange,
+            "Open the main window at this many times 640 x 480");
 
   CLI::Option* replay =
       app.add_option(
@@ -62,9 +73,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
              "Show a recorded game (a --record file or a zorvel-sim trace) by the rules, checking "
              "every piece against its line; a trace without start lines plays from --seed (default 1)")
           ->type_name("FILE");
-  app.add_option("--game", options.ReplayGame, "The game of the --replay record to show (default: its first)")
+  AddNumber(app, "--game", options.ReplayGame, kReplayGameRange,
+            "The game of the --replay record to show (default: its first)")
       ->type_name("K")
-      ->check(CLI::PositiveNumber)
+      ->default_str("")
       ->needs(replay);
   app.add_option("--record", options.RecordPath,
                  "Append every game shown to this file, in the zorvel-sim trace format (JSON Lines)")
@@ -81,14 +93,14 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
       }
     }
     if (app.count("--seed") > 0) options.Seed = ParseSeed(seed);
-    if (options.GarbageInterval % 5 != 0) {
-      throw BadUsage{"--garbage must be a multiple of 5 from 5 to 55 (55 is none), not " +
-                     std::to_string(options.GarbageInterval)};
-    }
     if (app.count("--map") > 0) {
       if (options.MapFile.empty()) throw BadUsage{"--map needs a file name"};
       std::string error;
       if (!ReadMapFile(options.MapFile, options.Layout, error)) throw BadUsage{error};
+    }
+    if (StartSettingsFor(options).FallInterval != options.FallInterval) {
+      err << "zorvel: --speed " << options.FallInterval << " runs at "
+          << StartSettingsFor(options).FallInterval << ", the fastest with --lookahead 2\n";
     }
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version

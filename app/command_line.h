@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,8 @@
 namespace zorvel {
 
 inline constexpr int kExitBadUsage = 2;
-inline constexpr std::int32_t kMaxWindowScale = 8;
+inline constexpr SettingRange kWindowScaleRange{1, 8, 1};  // times 640 x 480
+inline constexpr SettingRange kReplayGameRange{1, std::numeric_limits<std::int32_t>::max(), 1};
 
 // What a run starts with; every field holds what a run without options does.
 struct CommandLineOptions {

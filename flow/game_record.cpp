@@ -70,6 +70,11 @@ std::optional<std::uint64_t> ParseRunSeed(std::string_view text) {
   return seed;
 }
 
+std::string BadSeedMessage(std::string_view option, std::string_view text) {
+  return std::string(option) + " must be a decimal number from 0 to 18446744073709551615, not \"" +
+         std::string(text) + "\"";
+}
+
 void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t cleared,
                         PieceRecord& record) {
   record.Game = gameNumber;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "field/playfield.h"
@@ -46,6 +47,9 @@ std::uint64_t GameSeed(std::uint64_t seed, std::int32_t game);
 // A run's seed as the command lines take it: plain decimal, 0 to 18446744073709551615; nothing for
 // anything else ("-1", "0x10", "+5", empty, too large).
 std::optional<std::uint64_t> ParseRunSeed(std::string_view text);
+
+// What a front end says when ParseRunSeed refuses `text` given to `option`.
+std::string BadSeedMessage(std::string_view option, std::string_view text);
 
 // The record of the piece whose clear phase (and any garbage row) `game` has just finished:
 // call it on the frame that leaves the game in Spawn with the piece counted. `cleared` is the

@@ -1,8 +1,35 @@
 #include "flow/settings.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace zorvel {
+
+std::string RangeText(const SettingRange& range) {
+  const std::string min = std::to_string(range.Min);
+  const std::string max = std::to_string(range.Max);
+  if (range.Min + range.Step == range.Max) return min + " or " + max;
+  if (range.Step == 1) return "an integer from " + min + " to " + max;
+  if (range.Min % range.Step == 0)
+    return "a multiple of " + std::to_string(range.Step) + " from " + min + " to " + max;
+  return "an integer from " + min + " to " + max + " in steps of " + std::to_string(range.Step);
+}
+
+std::optional<std::int32_t> ParseInRange(std::string_view text, const SettingRange& range) {
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc{} || stop != end || !InRange(range, value)) return std::nullopt;
+  return value;
+}
+
+std::string OutOfRangeMessage(std::string_view option, std::string_view text, const SettingRange& range) {
+  const std::string_view digits = text.substr(!text.empty() && text[0] == '-' ? 1 : 0);
+  const bool number = !digits.empty() &&
+                      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::string shown = number ? std::string(text) : "\"" + std::string(text) + "\"";
+  return std::string(option) + " must be " + RangeText(range) + ", not " + shown;
+}
 
 void ResetGame(Game& game, GameSettings& settings, PanelRequests& requests, const EditMap& editMap) {
   game.InForce.FallInterval = settings.FallInterval;

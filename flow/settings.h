@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "field/edit_map.h"
 #include "flow/game.h"
@@ -27,6 +30,16 @@ inline constexpr SettingRange kLookAheadRange{1, 2, 1};                         
 constexpr bool InRange(const SettingRange& range, std::int64_t value) {
   return value >= range.Min && value <= range.Max && (value - range.Min) % range.Step == 0;
 }
+
+// The range as messages and help texts word it: "1 or 2", "an integer from 1 to 60", "a multiple
+// of 5 from 5 to 55".
+std::string RangeText(const SettingRange& range);
+
+// The value of `text` when the whole of it is a decimal integer within the range.
+std::optional<std::int32_t> ParseInRange(std::string_view text, const SettingRange& range);
+
+// "--speed must be an integer from 1 to 60, not 0"; a value that is no number is quoted.
+std::string OutOfRangeMessage(std::string_view option, std::string_view text, const SettingRange& range);
 
 // Kept across games for the whole run.
 struct GameSettings {

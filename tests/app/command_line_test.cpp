@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorvel {
@@ -116,6 +117,39 @@ TEST(CommandLine, BadUsageIsOneLineOnStandardErrorAndExitCodeTwo) {
     ASSERT_FALSE(p.Err.empty()) << name;
     EXPECT_EQ(p.Err.rfind("zorvel: ", 0), 0u) << name << ": " << p.Err;
     EXPECT_EQ(p.Err.find('\n'), p.Err.size() - 1) << name << ": " << p.Err;
+  }
+}
+
+TEST(CommandLine, BadValuesAreToldWithTheOptionTheValueAndTheRange) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--speed", "abc"}, "zorvel: --speed must be an integer from 1 to 60, not \"abc\"\n"},
+      {{"--speed", "0"}, "zorvel: --speed must be an integer from 1 to 60, not 0\n"},
+      {{"--garbage", "12"}, "zorvel: --garbage must be a multiple of 5 from 5 to 55, not 12\n"},
+      {{"--lookahead", "3"}, "zorvel: --lookahead must be 1 or 2, not 3\n"},
+      {{"--scale", "9"}, "zorvel: --scale must be an integer from 1 to 8, not 9\n"},
+      {{"--replay", "rec.jsonl", "--game", "0"},
+       "zorvel: --game must be an integer from 1 to 2147483647, not 0\n"},
+      {{"--replay", "rec.jsonl", "--game", "-3"},
+       "zorvel: --game must be an integer from 1 to 2147483647, not -3\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    const Parsed p = Parse(args);
+    EXPECT_EQ(p.ExitCode, kExitBadUsage) << message;
+    EXPECT_EQ(p.Err, message);
+  }
+}
+
+TEST(CommandLine, ASpeedRaisedForLookAheadTwoIsSaid) {
+  const Parsed raised = Parse({"--lookahead", "2", "--speed", "5"});
+  EXPECT_FALSE(raised.ExitCode.has_value());
+  EXPECT_EQ(StartSettingsFor(raised.Options).FallInterval, 10);
+  EXPECT_EQ(raised.Err, "zorvel: --speed 5 runs at 10, the fastest with --lookahead 2\n");
+  for (const std::vector<std::string>& kept : {std::vector<std::string>{"--lookahead", "2"},
+                                               {"--lookahead", "2", "--speed", "10"},
+                                               {"--speed", "5"}}) {
+    const Parsed p = Parse(kept);
+    EXPECT_FALSE(p.ExitCode.has_value());
+    EXPECT_TRUE(p.Err.empty()) << p.Err;
   }
 }
 

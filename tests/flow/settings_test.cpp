@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "tests/support/test_game.h"
 
 namespace zorvel {
@@ -99,6 +102,50 @@ TEST(ResetGame, StartsFromTheSettingsAndTheEditMap) {
   EXPECT_EQ(game.Field.Cells[1][1], kGreyCell);
   EXPECT_EQ(game.Field.Cells[10][15], 99);
   for (int r = 1; r <= 24; ++r) EXPECT_EQ(game.Field.Cells[2][r], 0);
+}
+
+// Every front end reads and words the settings through these, so a slip here misleads them all.
+TEST(SettingRange, ReadsAndWordsValuesInPlainNumbers) {
+  struct Case {
+    const char* Text;
+    const SettingRange* Range;
+    std::optional<std::int32_t> Value;
+    const char* Message;  // as it tells a bad value of "--x"
+  };
+  const SettingRange game{1, std::numeric_limits<std::int32_t>::max(), 1};
+  const Case cases[] = {
+      {"1", &kFallIntervalRange, 1, nullptr},
+      {"60", &kFallIntervalRange, 60, nullptr},
+      {"0", &kFallIntervalRange, std::nullopt, "--x must be an integer from 1 to 60, not 0"},
+      {"61", &kFallIntervalRange, std::nullopt, "--x must be an integer from 1 to 60, not 61"},
+      {"abc", &kFallIntervalRange, std::nullopt, "--x must be an integer from 1 to 60, not \"abc\""},
+      {"1.5", &kFallIntervalRange, std::nullopt, "--x must be an integer from 1 to 60, not \"1.5\""},
+      {" 5", &kFallIntervalRange, std::nullopt, "--x must be an integer from 1 to 60, not \" 5\""},
+      {"+5", &kFallIntervalRange, std::nullopt, "--x must be an integer from 1 to 60, not \"+5\""},
+      {"", &kFallIntervalRange, std::nullopt, "--x must be an integer from 1 to 60, not \"\""},
+      {"5", &kGarbageIntervalRange, 5, nullptr},
+      {"55", &kGarbageIntervalRange, 55, nullptr},
+      {"12", &kGarbageIntervalRange, std::nullopt, "--x must be a multiple of 5 from 5 to 55, not 12"},
+      {"60", &kGarbageIntervalRange, std::nullopt, "--x must be a multiple of 5 from 5 to 55, not 60"},
+      {"2", &kLookAheadRange, 2, nullptr},
+      {"-1", &kLookAheadRange, std::nullopt, "--x must be 1 or 2, not -1"},
+      {"2147483647", &game, 2147483647, nullptr},
+      {"0", &game, std::nullopt, "--x must be an integer from 1 to 2147483647, not 0"},
+      {"2147483648", &game, std::nullopt, "--x must be an integer from 1 to 2147483647, not 2147483648"},
+      {"99999999999999999999999", &game, std::nullopt,
+       "--x must be an integer from 1 to 2147483647, not 99999999999999999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(ParseInRange(c.Text, *c.Range), c.Value);
+    if (c.Message != nullptr) {
+      EXPECT_EQ(OutOfRangeMessage("--x", c.Text, *c.Range), c.Message);
+    }
+  }
+  // A step that does not divide the start is stated as a step.
+  EXPECT_EQ(RangeText(SettingRange{3, 23, 5}), "an integer from 3 to 23 in steps of 5");
+  EXPECT_EQ(ParseInRange("8", SettingRange{3, 23, 5}), 8);
+  EXPECT_EQ(ParseInRange("10", SettingRange{3, 23, 5}), std::nullopt);
 }
 
 }  // namespace

@@ -309,6 +309,20 @@ TEST_F(SimFiles, RefusalsNameTheFileAndWhy) {
   EXPECT_EQ(Sim({"play", "--seed", "-1"}).Err,
             "zorvel-sim: --seed must be a decimal number from 0 to 18446744073709551615, not \"-1\"\n");
   EXPECT_EQ(Sim({"play", "--threads", ""}).Err, "zorvel-sim: --threads: must not be empty\n");
+  // Numbers name the option, the value and the range; 0 is no "unset" for a side of compare.
+  EXPECT_EQ(Sim({"play", "--garbage", "12"}).Err,
+            "zorvel-sim: --garbage must be a multiple of 5 from 5 to 55, not 12\n");
+  EXPECT_EQ(Sim({"play", "--games", "x"}).Err,
+            "zorvel-sim: --games must be an integer from 1 to 2147483647, not \"x\"\n");
+  EXPECT_EQ(Sim({"compare", "--a-lookahead", "0"}).Err, "zorvel-sim: --a-lookahead must be 1 or 2, not 0\n");
+}
+
+TEST(SimCommandLine, VersionNeedsNoSubcommand) {
+  const SimRun run = Sim({"--version"});
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(run.Out.rfind("zorvel-sim ", 0), 0u) << run.Out;
+  EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+  EXPECT_TRUE(run.Err.empty()) << run.Err;
 }
 
 TEST_F(SimFiles, SeedTakesTheWholeUnsignedRange) {

@@ -13,6 +13,10 @@
 #include "tools/sim/sim_report.h"
 #include "tools/sim/sim_weights.h"
 
+#ifndef ZORVEL_VERSION
+#define ZORVEL_VERSION "unknown"
+#endif
+
 namespace zorvel::sim {
 namespace {
 
@@ -55,6 +59,7 @@ constexpr Command kCommands[] = {
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app{
       "zorvel-sim: plays zorvel games headless with the AI player, or scores one piece's placements."};
+  app.set_version_flag("--version", "zorvel-sim " ZORVEL_VERSION);
   app.require_subcommand(1);
 
   SimArgs args;

@@ -110,8 +110,6 @@ int CompareTraces(const CompareArgs& args, std::ostream& out) {
 
 int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err) {
   const PlayConfig common = RunConfig(args.Run);
-  CheckLookAhead(args.Common.LookAhead, "--lookahead");
-  CheckGarbage(args.Common.Garbage, "--garbage");
 
   PlayConfig configs[2] = {common, common};
   std::string maps[2];
@@ -124,8 +122,6 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
     PlayConfig& c = configs[s];
     c.LookAhead = side.LookAhead != 0 ? side.LookAhead : args.Common.LookAhead;
     c.Garbage = side.Garbage != 0 ? side.Garbage : args.Common.Garbage;
-    CheckLookAhead(c.LookAhead, names[s] + "lookahead");
-    CheckGarbage(c.Garbage, names[s] + "garbage");
     maps[s] = side.Map.empty() ? args.Common.Map : side.Map;
     std::string error;
     if (!maps[s].empty() && !ReadMapFile(maps[s], c.Map, error, &inputs.emplace_back()))
@@ -239,19 +235,23 @@ void AddCompareCommand(CLI::App& command, CompareArgs& args) {
   command.add_option("traces", args.Traces,
                      "Two traces (A and B) of the same games to compare instead of playing");
   AddRunOptions(command, args.Run);
-  command.add_option("--lookahead", args.Common.LookAhead, "Look-ahead of both, 1 or 2")
-      ->capture_default_str();
-  command
-      .add_option("--garbage", args.Common.Garbage,
-                  "Garbage interval of both, 5 to 55 in steps of 5; 55 is none")
-      ->capture_default_str();
+  AddNumberOption(command, "--lookahead", args.Common.LookAhead, kLookAheadRange,
+                  "Look-ahead of both, " + RangeText(kLookAheadRange));
+  AddNumberOption(command, "--garbage", args.Common.Garbage, kGarbageIntervalRange,
+                  "Garbage interval of both, " + RangeText(kGarbageIntervalRange) + "; " +
+                      std::to_string(kGarbageOff) + " is none");
   command.add_option("--map", args.Common.Map, "Starting layout of both: a map file (.zvl)");
   command.add_option("--weights", args.Common.Weights,
                      "The AI's weights of both: a weight file (zorvel-sim weights)");
   for (auto [side, name] : {std::pair{&args.A, "a"}, std::pair{&args.B, "b"}}) {
     const std::string upper = name[0] == 'a' ? "A" : "B";
-    command.add_option(std::string("--") + name + "-lookahead", side->LookAhead, "Look-ahead of " + upper);
-    command.add_option(std::string("--") + name + "-garbage", side->Garbage, "Garbage interval of " + upper);
+    // Unset (0) takes the value of both.
+    AddNumberOption(command, std::string("--") + name + "-lookahead", side->LookAhead, kLookAheadRange,
+                    "Look-ahead of " + upper)
+        ->default_str("");
+    AddNumberOption(command, std::string("--") + name + "-garbage", side->Garbage, kGarbageIntervalRange,
+                    "Garbage interval of " + upper)
+        ->default_str("");
     command.add_option(std::string("--") + name + "-map", side->Map, "Starting layout of " + upper);
     command.add_option(std::string("--") + name + "-weights", side->Weights, "The AI's weights of " + upper);
     command.add_option(std::string("--trace-") + name, side->Trace,

@@ -125,8 +125,8 @@ void AddEvalCommand(CLI::App& command, EvalArgs& args) {
       ->required();
   command.add_option("--piece", args.Piece, "The current piece: Z J S T O I L")->required();
   command.add_option("--next", args.Next, "The next piece, and the one after it: K2[,K3]")->required();
-  command.add_option("--lookahead", args.LookAhead, "AI look-ahead, 1 or 2 (2 needs K3)")
-      ->capture_default_str();
+  AddNumberOption(command, "--lookahead", args.LookAhead, kLookAheadRange,
+                  "AI look-ahead, " + RangeText(kLookAheadRange) + " (2 needs K3)");
   command.add_option("--weights", args.Weights, kWeightsHelp);
   command.add_flag("--json", args.Json, "Print the scores and the choice as JSON");
 }
@@ -137,7 +137,6 @@ int RunEval(const EvalArgs& args, std::ostream& out, std::ostream& /*err*/) {
   const std::size_t comma = args.Next.find(',');
   config.Next = KindOf(args.Next.substr(0, comma), "--next");
   if (comma != std::string::npos) config.AfterNext = KindOf(args.Next.substr(comma + 1), "--next");
-  CheckLookAhead(args.LookAhead, "--lookahead");
   if (args.LookAhead == 2 && config.AfterNext == 0)
     throw InputError{"--lookahead 2 needs a second next piece: --next K2,K3"};
   config.LookAhead = args.LookAhead;

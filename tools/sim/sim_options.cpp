@@ -31,19 +31,16 @@ void AddRunOptions(CLI::App& command, RunArgs& args) {
                   "Seed of the run; game g plays from a seed mixed from it and g, so a seed gives the "
                   "same games and trace on any thread count")
       ->capture_default_str();
-  command.add_option("--games", args.Games, "Number of games")->capture_default_str();
-  command.add_option("--max-pieces", args.MaxPieces, "Pieces after which a game stops")
-      ->capture_default_str();
-  command.add_option("--threads", args.Threads, "Worker threads; 0 uses all cores")->capture_default_str();
+  AddNumberOption(command, "--games", args.Games, kGamesRange, "Number of games");
+  AddNumberOption(command, "--max-pieces", args.MaxPieces, kMaxPiecesRange,
+                  "Pieces after which a game stops");
+  AddNumberOption(command, "--threads", args.Threads, kThreadsRange, "Worker threads; 0 uses all cores");
   command.add_option(
       "--shard", args.Shard,
       "Play only shard K of N: games K, K+N, K+2N, ... of the run (join the traces with merge)");
 }
 
 PlayConfig RunConfig(const RunArgs& args) {
-  if (args.Games < 1) throw InputError{"--games must be at least 1"};
-  if (args.MaxPieces < 1) throw InputError{"--max-pieces must be at least 1"};
-  if (args.Threads < 0) throw InputError{"--threads must be at least 1 (0: all cores)"};
   PlayConfig config;
   config.Seed = ParseSeed(args.Seed);
   config.Games = args.Games;
@@ -58,20 +55,23 @@ PlayConfig RunConfig(const RunArgs& args) {
 
 std::uint64_t ParseSeed(const std::string& text) {
   const std::optional<std::uint64_t> seed = ParseRunSeed(text);
-  if (!seed.has_value())
-    throw InputError{"--seed must be a decimal number from 0 to 18446744073709551615, not \"" + text + "\""};
+  if (!seed.has_value()) throw InputError{BadSeedMessage("--seed", text)};
   return *seed;
 }
 
-void CheckLookAhead(std::int32_t lookAhead, const std::string& option) {
-  if (lookAhead != 1 && lookAhead != 2)
-    throw InputError{option + " must be 1 or 2, not " + std::to_string(lookAhead)};
-}
-
-void CheckGarbage(std::int32_t garbage, const std::string& option) {
-  if (garbage < 5 || garbage > kGarbageOff || garbage % 5 != 0)
-    throw InputError{option + " must be a multiple of 5 from 5 to 55 (55 is none), not " +
-                     std::to_string(garbage)};
+CLI::Option* AddNumberOption(CLI::App& command, const std::string& name, std::int32_t& value,
+                             const SettingRange& range, const std::string& help) {
+  return command
+      .add_option_function<std::string>(
+          name,
+          [name, &value, range](const std::string& text) {
+            const std::optional<std::int32_t> number = ParseInRange(text, range);
+            if (!number.has_value()) throw InputError{OutOfRangeMessage(name, text, range)};
+            value = *number;
+          },
+          help)
+      ->type_name("INT")
+      ->default_str(std::to_string(value));
 }
 
 void RefuseEmptyValues(CLI::App& command) {

@@ -4,7 +4,10 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <limits>
 #include <string>
+
+#include "flow/settings.h"
 
 namespace zorvel::sim {
 
@@ -27,6 +30,10 @@ struct RunArgs {
   std::string Shard;         // "K/N"; empty: the whole run
 };
 
+inline constexpr SettingRange kGamesRange{1, std::numeric_limits<std::int32_t>::max(), 1};
+inline constexpr SettingRange kMaxPiecesRange{1, std::numeric_limits<std::int32_t>::max(), 1};
+inline constexpr SettingRange kThreadsRange{0, std::numeric_limits<std::int32_t>::max(), 1};  // 0: all cores
+
 void AddRunOptions(CLI::App& command, RunArgs& args);
 
 inline constexpr const char* kWeightsHelp =
@@ -38,9 +45,11 @@ PlayConfig RunConfig(const RunArgs& args);
 // Only plain decimal digits: no sign, no space, nothing that a wider or signed parse would bend.
 std::uint64_t ParseSeed(const std::string& text);
 
-// `option` names the option in the message, e.g. "--a-lookahead".
-void CheckLookAhead(std::int32_t lookAhead, const std::string& option);
-void CheckGarbage(std::int32_t garbage, const std::string& option);
+// An option whose value, read as text, must be a number within `range`; a bad one is told with
+// the option, the value and the range. `value` keeps its default (shown in the help) when the
+// option is not given.
+CLI::Option* AddNumberOption(CLI::App& command, const std::string& name, std::int32_t& value,
+                             const SettingRange& range, const std::string& help);
 
 // An empty value is a slip (an unset variable in a script), not a request for the default: every
 // option of `command` that takes a value refuses one.

@@ -268,10 +268,11 @@ void AddPlayCommand(CLI::App& command, PlayArgs& args) {
   command.description(
       "Play games with the AI on the real game rules, one piece per frame, and print a summary.");
   AddRunOptions(command, args.Run);
-  command.add_option("--lookahead", args.LookAhead, "AI look-ahead, 1 or 2")->capture_default_str();
-  command
-      .add_option("--garbage", args.Garbage, "Garbage interval in pieces, 5 to 55 in steps of 5; 55 is none")
-      ->capture_default_str();
+  AddNumberOption(command, "--lookahead", args.LookAhead, kLookAheadRange,
+                  "AI look-ahead, " + RangeText(kLookAheadRange));
+  AddNumberOption(command, "--garbage", args.Garbage, kGarbageIntervalRange,
+                  "Garbage interval in pieces, " + RangeText(kGarbageIntervalRange) + "; " +
+                      std::to_string(kGarbageOff) + " is none");
   command.add_option("--map", args.Map, "Starting layout: a map file (.zvl)");
   command.add_option("--weights", args.Weights, kWeightsHelp);
   command.add_option("--trace", args.Trace,
@@ -282,8 +283,6 @@ void AddPlayCommand(CLI::App& command, PlayArgs& args) {
 
 int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   PlayConfig config = RunConfig(args.Run);
-  CheckLookAhead(args.LookAhead, "--lookahead");
-  CheckGarbage(args.Garbage, "--garbage");
   config.LookAhead = args.LookAhead;
   config.Garbage = args.Garbage;
   std::string error;

@@ -13,6 +13,7 @@
 #include "field/edit_map.h"
 #include "field/playfield.h"
 #include "flow/game_record.h"
+#include "flow/settings.h"
 #include "tools/sim/sim_options.h"
 
 namespace zorvel::sim {
@@ -20,8 +21,8 @@ namespace zorvel::sim {
 struct PlayConfig {
   std::uint64_t Seed = 1;
   std::int32_t Games = 1;
-  std::int32_t LookAhead = 1;  // 1 or 2
-  std::int32_t Garbage = 55;   // garbage interval in pieces, 5..55 in steps of 5; 55 is none
+  std::int32_t LookAhead = 1;          // 1 or 2
+  std::int32_t Garbage = kGarbageOff;  // garbage interval in pieces, 5..55 in steps of 5; 55 is none
   std::int32_t MaxPieces = 1000;
   std::int32_t Threads = 1;
   EditMap Map{};  // starting layout of every game
@@ -61,7 +62,7 @@ bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onR
 struct PlayArgs {
   RunArgs Run;
   std::int32_t LookAhead = 1;
-  std::int32_t Garbage = 55;
+  std::int32_t Garbage = kGarbageOff;
   std::string Map;
   std::string Weights;
   std::string Trace;

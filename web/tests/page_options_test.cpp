@@ -61,5 +61,16 @@ TEST(PageOptions, ReadsTheAddressLikeThePanelsLimits) {
   }
 }
 
+TEST(PageOptions, BadValuesAreToldWithTheNameTheValueAndTheRange) {
+  std::string errors;
+  ParsePageOptions("?speed=0&garbage=7&lookahead=x&seed=-1&autostart=yes", errors);
+  EXPECT_EQ(errors,
+            "speed must be an integer from 1 to 60, not 0\n"
+            "garbage must be a multiple of 5 from 5 to 55, not 7\n"
+            "lookahead must be 1 or 2, not \"x\"\n"
+            "seed must be a decimal number from 0 to 18446744073709551615, not \"-1\"\n"
+            "autostart must be 1 or 0, not \"yes\"\n");
+}
+
 }  // namespace
 }  // namespace zorvel::web
