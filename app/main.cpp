@@ -28,16 +28,15 @@ void PrintDisplayHint(const char* program) {
                program, program);
 }
 
-// The window's icon is the desktop entry's, drawn by the same code.
-zorvel::SdlWindowOptions WindowOptions(int scale) {
+// The windows' icon is the desktop entry's, drawn by the same code.
+zorvel::WindowIcon ProgramIcon() {
   constexpr int kIconSize = 64;
-  const zorvel::art::Picture icon = zorvel::art::MakeIcon(kIconSize);
-  zorvel::SdlWindowOptions options;
-  options.Scale = scale;
-  options.IconSize = kIconSize;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(icon.Pixels.data());
-  options.Icon.assign(bytes, bytes + icon.Pixels.size() * sizeof(zorvel::art::Rgba));
-  return options;
+  const zorvel::art::Picture picture = zorvel::art::MakeIcon(kIconSize);
+  zorvel::WindowIcon icon;
+  icon.Size = kIconSize;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.Pixels.data());
+  icon.Rgba.assign(bytes, bytes + picture.Pixels.size() * sizeof(zorvel::art::Rgba));
+  return icon;
 }
 
 }  // namespace
@@ -69,8 +68,9 @@ int main(int argc, char** argv) {
     PrintDisplayHint(program);
     return 1;
   }
-  auto panel = zorvel::CreateGtkControlPanel(options->Scale);
-  auto platform = zorvel::CreateSdlPlatform(WindowOptions(options->Scale));
+  const zorvel::WindowIcon icon = ProgramIcon();
+  auto panel = zorvel::CreateGtkControlPanel(options->Scale, icon);
+  auto platform = zorvel::CreateSdlPlatform({options->Scale, icon});
   const int exitCode = zorvel::RunProgram(*platform, *panel, *options, files);
   if (exitCode == 1) PrintDisplayHint(program);
   return exitCode;

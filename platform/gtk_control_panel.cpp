@@ -189,6 +189,18 @@ void PlaceBesideMainWindow(GtkWindow* window, int mainScale) {
   gtk_window_move(window, x, y);
 }
 
+// The pixbuf gets its own copy of the pixels, so the window keeps its icon however long it lives.
+void SetIcon(GtkWindow* window, const WindowIcon& icon) {
+  if (!icon.Usable()) return;
+  GBytes* bytes = g_bytes_new(icon.Rgba.data(), icon.Rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.Size, icon.Size, icon.Size * 4);
+  g_bytes_unref(bytes);
+  if (pixbuf == nullptr) return;
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
 }  // namespace
 
 bool InitialiseGtk() {
@@ -200,8 +212,8 @@ bool InitialiseGtk() {
   return gtkReady;
 }
 
-std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale) {
-  return std::make_unique<GtkControlPanel>(mainScale);
+std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale, WindowIcon icon) {
+  return std::make_unique<GtkControlPanel>(mainScale, std::move(icon));
 }
 
 GtkControlPanel::~GtkControlPanel() {
@@ -230,6 +242,7 @@ bool GtkControlPanel::Create(std::function<void(int commandId)> onCommand) {
   // Clicks must not pull keyboard focus away from the game's window.
   gtk_window_set_accept_focus(gtkWindow, FALSE);
   PlaceBesideMainWindow(gtkWindow, mainScale_);
+  SetIcon(gtkWindow, icon_);
 
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kPanelCss, -1, nullptr);
@@ -350,6 +363,11 @@ std::string GtkControlPanel::Title() const {
 
 bool GtkControlPanel::AcceptsFocus() const {
   return window_ != nullptr && gtk_window_get_accept_focus(GTK_WINDOW(window_));
+}
+
+int GtkControlPanel::IconSize() const {
+  GdkPixbuf* icon = window_ != nullptr ? gtk_window_get_icon(GTK_WINDOW(window_)) : nullptr;
+  return icon != nullptr ? gdk_pixbuf_get_width(icon) : 0;
 }
 
 std::vector<GtkButtonLayout> GtkControlPanel::ButtonLayouts() const {

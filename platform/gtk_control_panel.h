@@ -9,16 +9,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/control_panel.h"
+#include "platform/window_icon.h"
 
 struct _GtkWidget;
 
 namespace zorvel {
 
-// Placed beside a main window of `mainScale` times 640 x 480.
-std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale = 1);
+// Placed beside a main window of `mainScale` times 640 x 480, with `icon` as its window's icon.
+std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale = 1, WindowIcon icon = {});
 
 // Initialises GTK on its X11 backend once per process; false when there is no display.
 bool InitialiseGtk();
@@ -32,7 +34,8 @@ struct GtkButtonLayout {
 
 class GtkControlPanel final : public ControlPanel {
  public:
-  explicit GtkControlPanel(int mainScale = 1) : mainScale_(mainScale) {}
+  explicit GtkControlPanel(int mainScale = 1, WindowIcon icon = {})
+      : mainScale_(mainScale), icon_(std::move(icon)) {}
   GtkControlPanel(const GtkControlPanel&) = delete;
   GtkControlPanel& operator=(const GtkControlPanel&) = delete;
   ~GtkControlPanel() override;
@@ -52,6 +55,7 @@ class GtkControlPanel final : public ControlPanel {
   // as allocated, a click as GTK delivers it, and a close as the window manager asks for it.
   std::string Title() const;
   bool AcceptsFocus() const;
+  int IconSize() const;  // 0 without an icon
   std::vector<GtkButtonLayout> ButtonLayouts() const;
   void ClickButton(int index);
   void RequestClose();
@@ -67,6 +71,7 @@ class GtkControlPanel final : public ControlPanel {
 
  private:
   int mainScale_ = 1;
+  WindowIcon icon_;
   _GtkWidget* window_ = nullptr;
   std::array<_GtkWidget*, 9> buttons_{};
   std::array<ButtonSlot, 9> slots_{};

@@ -37,9 +37,7 @@ std::vector<std::string> ImageFolders() {
 class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
  public:
   explicit SdlWindowPlatform(SdlWindowOptions options)
-      : scale_(options.Scale < 1 ? 1 : options.Scale),
-        iconSize_(options.IconSize),
-        icon_(std::move(options.Icon)) {}
+      : scale_(options.Scale < 1 ? 1 : options.Scale), icon_(std::move(options.Icon)) {}
   SdlWindowPlatform(const SdlWindowPlatform&) = delete;
   SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
   ~SdlWindowPlatform() override { ShutDown(); }
@@ -88,8 +86,7 @@ class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
   }
 
   int scale_;
-  int iconSize_;
-  std::vector<std::uint8_t> icon_;
+  WindowIcon icon_;
   std::uint8_t keyPresses_[256] = {};
   int mousePresses_ = 0;
   std::string title_ = "AI zorvel";
@@ -174,9 +171,9 @@ int SdlWindowPlatform::FittingScale() const {
 }
 
 void SdlWindowPlatform::SetIcon() {
-  if (iconSize_ <= 0 || icon_.size() != static_cast<std::size_t>(iconSize_) * iconSize_ * 4) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon_.data(), iconSize_, iconSize_, 32,
-                                                            iconSize_ * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon_.Usable()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon_.Rgba.data(), icon_.Size, icon_.Size, 32,
+                                                            icon_.Size * 4, SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window_, surface);
   SDL_FreeSurface(surface);

@@ -8,13 +8,13 @@
 
 #include "field/screen_geometry.h"
 #include "platform/platform.h"
+#include "platform/window_icon.h"
 
 namespace zorvel {
 
 struct SdlWindowOptions {
-  int Scale = 1;                   // the window opens at Scale times 640 x 480 client pixels
-  int IconSize = 0;                // the window's icon, IconSize pixels square; 0 for none
-  std::vector<std::uint8_t> Icon;  // RGBA, row by row
+  int Scale = 1;    // the window opens at Scale times 640 x 480 client pixels
+  WindowIcon Icon;  // none by default
 };
 
 // The main window "AI zorvel" (until SetMainWindowTitle), on X11. It can be resized; the picture

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   # the Debian package and its checks
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils lintian
   # the desktop program
   libsdl2-dev libsdl2-ttf-dev libgtk-3-dev libpng-dev libfontconfig-dev libx11-dev
   fonts-dejavu-core fonts-ipafont-gothic

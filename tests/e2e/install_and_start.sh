@@ -7,9 +7,9 @@ BUILD_DIR="$3"
 PREFIX="$WORK/prefix"
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || fail "install: $(tail -n 5 "$WORK/install.log")"
 
-for file in bin/zorvel bin/zorvel-sim share/zorvel/png/block.png share/zorvel/png/wall.png \
+for file in games/zorvel games/zorvel-sim share/zorvel/png/block.png share/zorvel/png/wall.png \
   share/zorvel/png/wall2.png share/zorvel/png/e.png share/applications/zorvel.desktop \
-  share/man/man6/zorvel.6.gz share/man/man6/zorvel-sim.6.gz; do
+  share/man/man6/zorvel.6.gz share/man/man6/zorvel-sim.6.gz share/doc/zorvel/copyright share/doc/zorvel/changelog.gz; do
   [ -s "$PREFIX/$file" ] || fail "$file is not installed"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -24,9 +24,9 @@ zcat "$PREFIX/share/man/man6/zorvel.6.gz" | grep -qF 'scale' || fail "the manual
 
 ELSEWHERE="$WORK/elsewhere"
 mkdir -p "$ELSEWHERE"
-"$PREFIX/bin/zorvel" --version | grep -q '^zorvel ' || fail "--version"
+"$PREFIX/games/zorvel" --version | grep -q '^zorvel ' || fail "--version"
 code=0
-"$PREFIX/bin/zorvel" --speed 61 2>"$WORK/bad.err" || code=$?
+"$PREFIX/games/zorvel" --speed 61 2>"$WORK/bad.err" || code=$?
 [ "$code" -eq 2 ] && [ "$(wc -l <"$WORK/bad.err")" -eq 1 ] || fail "--speed 61: exit $code, $(cat "$WORK/bad.err")"
 
 # A grey row along the bottom: drawn on the title screen only if block.png was found.
@@ -36,7 +36,7 @@ code=0
 } >"$ELSEWHERE/row.zvl"
 
 start_installed() {
-  (cd "$ELSEWHERE" && exec "$PREFIX/bin/zorvel" --map row.zvl) >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
+  (cd "$ELSEWHERE" && exec "$PREFIX/games/zorvel" --map row.zvl) >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
   ZORVEL_PID=$!
   wait_for 20 find_main || fail "the main window did not appear"
   wait_for 20 find_panel || fail "the control panel did not appear"
@@ -64,7 +64,7 @@ start_installed
 close_installed
 grep 'not loaded' "$WORK/zorvel.err" >"$WORK/missing" || true
 [ "$(wc -l <"$WORK/missing")" -eq 1 ] || fail "expected one line for e.png, got: $(cat "$WORK/zorvel.err")"
-for place in "$ELSEWHERE/png/e.png" "$PREFIX/bin/png/e.png" "$PREFIX/share/zorvel/png/e.png"; do
+for place in "$ELSEWHERE/png/e.png" "$PREFIX/games/png/e.png" "$PREFIX/share/zorvel/png/e.png"; do
   grep -qF "$place" "$WORK/missing" || fail "the line does not name $place: $(cat "$WORK/missing")"
 done
 echo "PASS"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The panel's window and buttons; "speedUp" on the title changes the speed shown; closing the panel
+# The panel's window, icon and buttons; "speedUp" on the title changes the speed shown; closing the panel
 # ends the program with exit code 0.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
@@ -11,6 +11,8 @@ width="$(awk '/Width:/ {print $2}' <<<"$geometry")"
 height="$(awk '/Height:/ {print $2}' <<<"$geometry")"
 [ "$width" -ge 230 ] && [ "$width" -le 250 ] && [ "$height" -ge 300 ] && [ "$height" -le 330 ] ||
   fail "panel is ${width}x${height}, not about 240x320"
+# The panel carries the program's icon, as the main window does.
+timeout 5 xprop -id "$PANEL" _NET_WM_ICON | grep -qF 'Icon (64 x 64)' || fail "the panel has no 64x64 icon"
 
 # Every button's place differs from the panel's white background.
 timeout 10 import -window "$PANEL" "$WORK/panel.png"

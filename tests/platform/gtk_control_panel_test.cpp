@@ -47,6 +47,21 @@ TEST(GtkControlPanel, ShowsNineButtonsAtTheirPlaces) {
   }
 }
 
+TEST(GtkControlPanel, CarriesTheIconItIsGiven) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+  WindowIcon icon;
+  icon.Size = 16;
+  icon.Rgba.assign(16 * 16 * 4, 0x80);
+  GtkControlPanel withIcon(1, icon);
+  ASSERT_TRUE(withIcon.Create([](int) {}));
+  EXPECT_EQ(withIcon.IconSize(), 16);
+  // A picture whose bytes do not make its size is left out rather than read past its end.
+  icon.Rgba.pop_back();
+  GtkControlPanel badIcon(1, icon);
+  ASSERT_TRUE(badIcon.Create([](int) {}));
+  EXPECT_EQ(badIcon.IconSize(), 0);
+}
+
 TEST(GtkControlPanel, ClicksDeliverCommandIdsAndClosingEndsThePump) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display";
   GtkControlPanel panel;
