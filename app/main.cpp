@@ -1,4 +1,5 @@
 // The desktop program: the GTK control panel and the SDL main window around the frame loop.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -68,10 +69,18 @@ int main(int argc, char** argv) {
     PrintDisplayHint(program);
     return 1;
   }
+  zorvel::EndRunOnTerminationSignals();
   const zorvel::WindowIcon icon = ProgramIcon();
   auto panel = zorvel::CreateGtkControlPanel(options->Scale, icon);
   auto platform = zorvel::CreateSdlPlatform({options->Scale, icon});
   const int exitCode = zorvel::RunProgram(*platform, *panel, *options, files);
+  platform.reset();
+  panel.reset();
+  if (const int signalNumber = zorvel::TerminationSignal(); signalNumber != 0) {
+    // The files are closed whole; whoever sent the signal learns, as usual, that it ended the run.
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+  }
   if (exitCode == 1) PrintDisplayHint(program);
   return exitCode;
 }

@@ -1,8 +1,10 @@
 #include "platform/gtk_control_panel.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include "field/screen_geometry.h"
@@ -32,6 +34,7 @@ constexpr const char* kPanelCss =
 
 bool gtkTried = false;
 bool gtkReady = false;
+int terminationSignal = 0;
 
 void PumpPending() {
   for (int n = 0; n < kMaxEventsPerPump && gtk_events_pending(); ++n) gtk_main_iteration_do(FALSE);
@@ -54,6 +57,22 @@ std::string DisplayName(const std::string& fileName) {
 
 bool IsRegularFile(const std::string& path) {
   return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
+}
+
+// Every dialog waits here: none once the run is ending.
+gint RunDialog(GtkWidget* dialog) {
+  return terminationSignal != 0 ? GTK_RESPONSE_DELETE_EVENT : gtk_dialog_run(GTK_DIALOG(dialog));
+}
+
+// Called from whatever GLib loop runs, nested dialog loops included.
+gboolean OnTerminationSignal(gpointer signalNumber) {
+  if (terminationSignal == 0) terminationSignal = GPOINTER_TO_INT(signalNumber);
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* window = windows; window != nullptr; window = window->next) {
+    if (GTK_IS_DIALOG(window->data)) gtk_dialog_response(GTK_DIALOG(window->data), GTK_RESPONSE_DELETE_EVENT);
+  }
+  g_list_free(windows);
+  return G_SOURCE_CONTINUE;
 }
 
 void AddFilter(GtkFileChooser* chooser, const char* name, const char* pattern) {
@@ -116,7 +135,7 @@ std::string ChosenFile(GtkWidget* dialog) {
 void Notify(GtkWidget* owner, const std::string& text) {
   GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
                                           GTK_BUTTONS_OK, "%s", ValidUtf8(text).c_str());
-  gtk_dialog_run(GTK_DIALOG(box));
+  RunDialog(box);
   gtk_widget_destroy(box);
 }
 
@@ -134,7 +153,7 @@ bool AskReplace(GtkWidget* owner, const std::string& file) {
   gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
                          nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
-  const bool replace = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_ACCEPT;
+  const bool replace = RunDialog(box) == GTK_RESPONSE_ACCEPT;
   gtk_widget_destroy(box);
   return replace;
 }
@@ -212,6 +231,15 @@ bool InitialiseGtk() {
   return gtkReady;
 }
 
+void EndRunOnTerminationSignals() {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    g_unix_signal_add(signalNumber, OnTerminationSignal, GINT_TO_POINTER(signalNumber));
+}
+
+int TerminationSignal() {
+  return terminationSignal;
+}
+
 std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale, WindowIcon icon) {
   return std::make_unique<GtkControlPanel>(mainScale, std::move(icon));
 }
@@ -277,7 +305,7 @@ void GtkControlPanel::Show() {
   // Paint at once: wait for the first draw, bounded in case no window manager maps the window.
   bool waitOver = false;
   const guint timer = g_timeout_add(kFirstPaintWaitMs, OnWaitOver, &waitOver);
-  while (!drawn_ && !waitOver && window_ != nullptr) gtk_main_iteration_do(TRUE);
+  while (!drawn_ && !waitOver && window_ != nullptr && terminationSignal == 0) gtk_main_iteration_do(TRUE);
   if (!waitOver) g_source_remove(timer);
   PumpPending();
 }
@@ -288,7 +316,7 @@ void GtkControlPanel::MarkForRepaint() {
 
 int GtkControlPanel::PumpMessages() {
   if (gtkReady) PumpPending();
-  return closed_ ? 1 : 0;
+  return closed_ || terminationSignal != 0 ? 1 : 0;
 }
 
 bool GtkControlPanel::ShowOpenDialog(std::string& path) {
@@ -296,7 +324,7 @@ bool GtkControlPanel::ShowOpenDialog(std::string& path) {
   GtkWidget* dialog = NewChooser(GTK_WINDOW(window_), kOpenTitle, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
   ProposeName(GTK_FILE_CHOOSER(dialog), path, false);
   bool chosen = false;
-  while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  while (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
     std::string file = ChosenFile(dialog);
     if (file.empty()) continue;
     // A typed name without extension may mean the map file of that name.
@@ -322,7 +350,7 @@ bool GtkControlPanel::ShowSaveDialog(std::string& path) {
   g_signal_connect(chooser, "confirm-overwrite", G_CALLBACK(OnConfirmOverwrite), nullptr);
   ProposeName(chooser, path, true);
   bool chosen = false;
-  while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  while (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
     const std::string typed = ChosenFile(dialog);
     if (typed.empty()) continue;
     const std::string file = WithDefaultExtension(typed);
@@ -350,7 +378,7 @@ void GtkControlPanel::ShowMessage(const std::string& text, const std::string& ca
   GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                           GTK_BUTTONS_OK, "%s", ValidUtf8(text).c_str());
   gtk_window_set_title(GTK_WINDOW(box), ValidUtf8(caption).c_str());
-  gtk_dialog_run(GTK_DIALOG(box));
+  RunDialog(box);
   gtk_widget_destroy(box);
   PumpPending();
 }

@@ -25,6 +25,14 @@ std::unique_ptr<ControlPanel> CreateGtkControlPanel(int mainScale = 1, WindowIco
 // Initialises GTK on its X11 backend once per process; false when there is no display.
 bool InitialiseGtk();
 
+// From now on SIGINT, SIGTERM and SIGHUP end the run instead of the process: the panel's pump
+// reports a close, and every dialog and message box, open or still to come, answers at once as if
+// cancelled, so the program can end within a frame and leave its files whole. Call it before SDL
+// starts, which would otherwise take SIGINT and SIGTERM for itself.
+void EndRunOnTerminationSignals();
+// The signal that ended the run; 0 while none has come.
+int TerminationSignal();
+
 // How GTK laid out one button, in client-area pixels of the panel.
 struct GtkButtonLayout {
   std::string Label;
