@@ -96,7 +96,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
     if (app.count("--map") > 0) {
       if (options.MapFile.empty()) throw BadUsage{"--map needs a file name"};
       std::string error;
-      if (!ReadMapFile(options.MapFile, options.Layout, error)) throw BadUsage{error};
+      MapFileNotes notes;
+      if (!ReadMapFile(options.MapFile, options.Layout, error, nullptr, &notes)) throw BadUsage{error};
+      if (notes.NotNumbers > 0) err << "zorvel: " << NotNumbersNote(options.MapFile, notes) << "\n";
     }
     if (StartSettingsFor(options).FallInterval != options.FallInterval) {
       err << "zorvel: --speed " << options.FallInterval << " runs at "

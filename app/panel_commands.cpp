@@ -133,7 +133,8 @@ bool LoadMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names,
 
   std::string error;
   EditMap read = map;
-  if (!ReadMapFile(path, read, error)) {
+  MapFileNotes notes;
+  if (!ReadMapFile(path, read, error, nullptr, &notes)) {
     ShowLoadFailure(panel, platform, "The map was not loaded, the layout is unchanged.\n" + error);
     return false;
   }
@@ -144,6 +145,11 @@ bool LoadMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names,
     return false;
   }
   map = read;
+  // Loaded as the reading rules say; a file of other text is worth a word all the same.
+  if (notes.NotNumbers > 0) {
+    panel.ShowMessage(NotNumbersNote(path, notes), kMessageCaption);
+    platform.ResetFramePacing();
+  }
   return true;
 }
 

@@ -110,7 +110,7 @@ void PlayingWork(Program& p, Platform& platform) {
 // once in a message box (and on stderr); the program goes on.
 void TellWhatWentWrong(Program& p, Platform& platform, ControlPanel& panel) {
   if (p.Replay != nullptr && p.Replaying.Disagrees && p.Replaying.Message[0] != '\0') {
-    panel.ShowMessage(std::string("The replay stops. ") + p.Replaying.Message, "zorvel");
+    panel.ShowMessage(std::string("The replay stops. ") + p.Replaying.Message, kMessageCaption);
     p.Replaying.Message[0] = '\0';
     platform.ResetFramePacing();
   }
@@ -118,7 +118,7 @@ void TellWhatWentWrong(Program& p, Platform& platform, ControlPanel& panel) {
   for (int i = 0; i < 2; ++i) {
     if (!files[i]->Failed() || p.FailureTold[i]) continue;
     p.FailureTold[i] = true;
-    panel.ShowMessage(std::string(files[i]->Error()) + " (the game goes on without it)", "zorvel");
+    panel.ShowMessage(std::string(files[i]->Error()) + " (the game goes on without it)", kMessageCaption);
     platform.ResetFramePacing();
   }
 }

@@ -6,13 +6,13 @@
 
 #include "app/app_state.h"
 #include "app/append_file.h"
-#include "app/game_recorder.h"
 #include "app/command_line.h"
+#include "app/game_recorder.h"
 #include "app/input.h"
 #include "app/replay.h"
 #include "app/watch.h"
-#include "field/edit_map.h"
 #include "editor/edit_mode.h"
+#include "field/edit_map.h"
 #include "flow/game.h"
 #include "flow/settings.h"
 #include "platform/control_panel.h"
@@ -76,6 +76,7 @@ bool OpenProgramFiles(Program& program, const ProgramOptions& options, std::stri
 inline constexpr const char* kMainWindowTitle = "AI zorvel";
 inline constexpr const char* kPanelFailureText = "ウィンドウの作成に失敗しました";
 inline constexpr const char* kPanelFailureCaption = "エラー";
+inline constexpr const char* kMessageCaption = "zorvel";  // what the program tells, failure or not
 
 enum class StartUpResult {
   Running,             // the first picture is shown: run the frame loop

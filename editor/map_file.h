@@ -11,6 +11,9 @@
 //            The line break is no separator, so after a trailing comma it is a last field that
 //            reads 0, and a blank line is one empty field (column 1 reads 0).
 //            Rows without a line keep their values.
+//            A field that is more than white space but not wholly a number ("x", "5x", "-") is
+//            read as above all the same and counted, so the user can be told. A file with a NUL
+//            byte is no text at all and is refused.
 #pragma once
 
 #include <cstdint>
@@ -35,13 +38,14 @@ std::int32_t ParseMapField(std::string_view field);
 using MapCellFn = void (*)(void* context, std::int32_t column, std::int32_t row, std::int32_t value);
 
 // Applies map text to rows 1..rowCount: `set(context, column, row, value)` for each field read.
-void ReadMapText(std::string_view text, std::int32_t rowCount, MapCellFn set, void* context);
+// Gives the number of fields read that were not wholly numbers.
+std::int32_t ReadMapText(std::string_view text, std::int32_t rowCount, MapCellFn set, void* context);
 
 // The same with any callable `set(column, row, value)`.
 template <typename SetCell>
-requires std::is_invocable_v<SetCell&, std::int32_t, std::int32_t, std::int32_t>
-void ReadMapText(std::string_view text, std::int32_t rowCount, SetCell&& set) {
-  ReadMapText(
+requires std::is_invocable_v<SetCell&, std::int32_t, std::int32_t, std::int32_t> std::int32_t ReadMapText(
+    std::string_view text, std::int32_t rowCount, SetCell&& set) {
+  return ReadMapText(
       text, rowCount,
       [](void* context, std::int32_t column, std::int32_t row, std::int32_t value) {
         (*static_cast<std::remove_reference_t<SetCell>*>(context))(column, row, value);
@@ -49,13 +53,24 @@ void ReadMapText(std::string_view text, std::int32_t rowCount, SetCell&& set) {
       const_cast<void*>(static_cast<const void*>(&set)));
 }
 
+// What reading a file found besides its values.
+struct MapFileNotes {
+  std::int32_t NotNumbers = 0;  // fields read that were not wholly numbers
+};
+
 // Reads a map file into the EditMap. False, with the reason in `error` and the map unchanged,
-// when the file cannot be opened or read or is not a regular file (a named pipe never blocks).
-// `id` (may be null) receives the file's identity.
-bool ReadMapFile(const std::string& path, EditMap& map, std::string& error, FileId* id = nullptr);
+// when the file cannot be opened or read, is not a regular file (a named pipe never blocks) or is
+// no text (a NUL byte). `id` and `notes` (each may be null) receive the file's identity and what
+// the reading found.
+bool ReadMapFile(const std::string& path, EditMap& map, std::string& error, FileId* id = nullptr,
+                 MapFileNotes* notes = nullptr);
 
 // Reads a board of up to 20 lines (line k is row k) into an otherwise empty Playfield.
 bool ReadBoardFile(const std::string& path, Playfield& field, std::string& error, FileId* id = nullptr);
+
+// What the user is told about a file read with fields that were not numbers ("" when there were
+// none): the file's name and how many.
+std::string NotNumbersNote(const std::string& path, const MapFileNotes& notes);
 
 // The 15 lines of the EditMap, "\n" after each.
 std::string WriteMapText(const EditMap& map);

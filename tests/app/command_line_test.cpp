@@ -153,6 +153,24 @@ TEST(CommandLine, ASpeedRaisedForLookAheadTwoIsSaid) {
   }
 }
 
+TEST(CommandLine, AMapOfOtherTextIsToldInOneLineAndOneOfNoTextRefused) {
+  const fs::path words = fs::path(::testing::TempDir()) / "command_line_words.zvl";
+  std::ofstream(words) << "7,x,y\n";
+  const Parsed p = Parse({"--map", words.string()});
+  EXPECT_FALSE(p.ExitCode.has_value());
+  EXPECT_EQ(p.Options.Layout.Cells[1][1], 7);
+  EXPECT_EQ(p.Err, "zorvel: " + words.string() +
+                       ": 2 fields are not numbers; read as 0, or as the number they begin with\n");
+  fs::remove(words);
+
+  const fs::path binary = fs::path(::testing::TempDir()) / "command_line_binary.zvl";
+  std::ofstream(binary, std::ios::binary) << std::string("1,1\0\n", 5);
+  const Parsed refused = Parse({"--map", binary.string()});
+  EXPECT_EQ(refused.ExitCode, kExitBadUsage);
+  EXPECT_EQ(refused.Err, "zorvel: " + binary.string() + ": not a text file (it holds NUL bytes)\n");
+  fs::remove(binary);
+}
+
 TEST(CommandLine, MapIsReadBeforeTheProgramStarts) {
   const fs::path file = fs::path(::testing::TempDir()) / "command_line_map.zvl";
   std::ofstream(file) << "8,0,0,0,0,0,0,0,0,3\n0,5\n";

@@ -172,10 +172,12 @@ TEST_F(MapFiles, AMapThatCannotBeReadOrSetsNothingIsReportedAndChangesNothing) {
     const char* Name;
     const char* Reason;  // a part of the message
   };
+  Write(dir / "binary.zvl", std::string("1,2,3\0,4\n", 9));
   const Case cases[] = {
       {"gone.zvl", "No such file"},
       {"folder.zvl", "folder"},
       {"empty.zvl", "empty"},
+      {"binary.zvl", "not a text file"},
   };
   for (const Case& c : cases) {
     const std::string path = (dir / c.Name).string();
@@ -198,6 +200,21 @@ TEST_F(MapFiles, AMapThatCannotBeReadOrSetsNothingIsReportedAndChangesNothing) {
   panel.OpenChoice = (dir / "same.zvl").string();
   EXPECT_TRUE(LoadMapFile(panel, platform, names, map));
   EXPECT_TRUE(panel.Messages.empty());
+}
+
+TEST_F(MapFiles, FieldsThatAreNoNumbersLoadAsReadAndAreToldOnce) {
+  const std::string path = (dir / "words.zvl").string();
+  Write(path, "a,5x,3,-,4,4,4,4,4,4\nzz zz\n");
+  panel.OpenResult = true;
+  panel.OpenChoice = path;
+  EXPECT_TRUE(LoadMapFile(panel, platform, names, map));
+  EXPECT_EQ(map.Cells[1][1], 0);
+  EXPECT_EQ(map.Cells[2][1], 5);
+  EXPECT_EQ(map.Cells[3][1], 3);
+  EXPECT_EQ(map.Cells[1][2], 0);
+  ASSERT_EQ(panel.Messages.size(), 1u);
+  EXPECT_EQ(panel.Messages[0].first,
+            path + ": 5 fields are not numbers; read as 0, or as the number they begin with");
 }
 
 TEST_F(MapFiles, DialogsStartInTheFolderOfTheLastMapUsed) {

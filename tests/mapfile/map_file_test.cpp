@@ -37,10 +37,11 @@ std::vector<std::int32_t> Row(const EditMap& map, std::int32_t row) {
   return values;
 }
 
-EditMap ReadOnto(const std::string& text, std::int32_t fill = 99) {
+EditMap ReadOnto(const std::string& text, std::int32_t fill = 99, std::int32_t* notNumbers = nullptr) {
   EditMap map = FilledMap(fill);
-  ReadMapText(text, kEditMapRows,
-              [&map](std::int32_t c, std::int32_t r, std::int32_t v) { map.Cells[c][r] = v; });
+  const std::int32_t count = ReadMapText(
+      text, kEditMapRows, [&map](std::int32_t c, std::int32_t r, std::int32_t v) { map.Cells[c][r] = v; });
+  if (notNumbers != nullptr) *notNumbers = count;
   return map;
 }
 
@@ -106,6 +107,7 @@ struct LineCase {
   const char* name;
   std::string text;
   std::vector<std::int32_t> row1;  // columns 1..10 afterwards; 99 is "left alone"
+  std::int32_t notNumbers = 0;     // of the fields used, those more than white space yet no number
 };
 
 TEST(MapReader, LineForms) {
@@ -118,8 +120,12 @@ TEST(MapReader, LineForms) {
       {"leading and trailing separators", ", ,1,2,3,4,5,6,7,8,0,0, ,\n", counting},
       {"CRLF", "1,2,3,4,5,6,7,8,0,0\r\n", counting},
       {"no final line break", "1,2,3,4,5,6,7,8,0,0", counting},
-      {"odd fields", "5x,x,-3,+2,1 ,\t4,7\t,8,0,0\n", {5, 0, -3, 2, 1, 4, 7, 8, 0, 0}},
-      {"tab is no separator", "1\t2,3\n", {1, 3, 99, 99, 99, 99, 99, 99, 99, 99}},
+      {"odd fields", "5x,x,-3,+2,1 ,\t4,7\t,8,0,0\n", {5, 0, -3, 2, 1, 4, 7, 8, 0, 0}, 2},
+      {"tab is no separator", "1\t2,3\n", {1, 3, 99, 99, 99, 99, 99, 99, 99, 99}, 1},
+      {"signs alone", "+,-,--1,+-2\n", {0, 0, 0, 0, 99, 99, 99, 99, 99, 99}, 4},
+      {"words after the tenth field go uncounted",
+       "1,2,3,4,5,6,7,8,9,10,x,y\n",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {"extra fields ignored", "1,2,3,4,5,6,7,8,9,10,11,12\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {"short line sets its columns", "4,4,4\n", {4, 4, 4, 99, 99, 99, 99, 99, 99, 99}},
       {"line ending after a trailing comma reads 0", "4,4,4,\r\n", {4, 4, 4, 0, 99, 99, 99, 99, 99, 99}},
@@ -132,9 +138,11 @@ TEST(MapReader, LineForms) {
       {"long fields", "123,-4567890,99999999999\n", {123, -4567890, INT32_MAX, 99, 99, 99, 99, 99, 99, 99}},
   };
   for (const LineCase& c : cases) {
-    const EditMap map = ReadOnto(c.text);
+    std::int32_t notNumbers = -1;
+    const EditMap map = ReadOnto(c.text, 99, &notNumbers);
     EXPECT_EQ(Row(map, 1), c.row1) << c.name;
     EXPECT_EQ(Row(map, 2), untouched) << c.name;
+    EXPECT_EQ(notNumbers, c.notNumbers) << c.name;
   }
 }
 
@@ -235,6 +243,30 @@ TEST_F(MapFileIo, UnreadableFileLeavesTheMapAlone) {
   EXPECT_FALSE(ReadMapFile(dir_.string(), map, error));  // a folder opens but cannot be read
   EXPECT_FALSE(error.empty());
   for (std::int32_t r = 1; r <= kEditMapRows; ++r) EXPECT_EQ(Row(map, r), std::vector<std::int32_t>(10, 4));
+}
+
+TEST_F(MapFileIo, NoTextIsRefusedAndOtherTextIsCounted) {
+  EditMap map = FilledMap(4);
+  std::string error;
+  for (const char* name : {"nul.zvl", "nul.txt"}) {
+    Put(dir_ / name, std::string("1,2\n3\0", 6));
+  }
+  EXPECT_FALSE(ReadMapFile((dir_ / "nul.zvl").string(), map, error));
+  EXPECT_EQ(error, (dir_ / "nul.zvl").string() + ": not a text file (it holds NUL bytes)");
+  for (std::int32_t r = 1; r <= kEditMapRows; ++r) EXPECT_EQ(Row(map, r), std::vector<std::int32_t>(10, 4));
+  Playfield board{};
+  EXPECT_FALSE(ReadBoardFile((dir_ / "nul.txt").string(), board, error));
+
+  Put(dir_ / "words.zvl", "aGVsbG8,9b,7\n\nxyz\n");
+  MapFileNotes notes;
+  ASSERT_TRUE(ReadMapFile((dir_ / "words.zvl").string(), map, error, nullptr, &notes)) << error;
+  EXPECT_EQ(Row(map, 1), (std::vector<std::int32_t>{0, 9, 7, 4, 4, 4, 4, 4, 4, 4}));
+  EXPECT_EQ(notes.NotNumbers, 3);
+  EXPECT_EQ(NotNumbersNote("w.zvl", notes),
+            "w.zvl: 3 fields are not numbers; read as 0, or as the number they begin with");
+  EXPECT_EQ(NotNumbersNote("w.zvl", MapFileNotes{1}),
+            "w.zvl: 1 field is not a number; read as 0, or as the number they begin with");
+  EXPECT_EQ(NotNumbersNote("w.zvl", MapFileNotes{}), "");
 }
 
 TEST_F(MapFileIo, BoardFileFillsRowsOneToTwentyAndEmptiesTheRest) {
