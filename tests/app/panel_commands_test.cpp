@@ -107,6 +107,43 @@ TEST(FeedPanelRequests, EveryClickBecomesARequestInTurnAndInOrder) {
   }
 }
 
+// A full queue drops the newest click; the waiting ones keep their places, the oldest first,
+// also when the queue has wrapped round its end.
+TEST(FeedPanelRequests, AFullQueueDropsTheNewClickAndKeepsTheOldest) {
+  for (const int served : {0, 100}) {
+    auto program = std::make_unique<Program>();
+    FakePlatform platform;
+    FakePanel panel;
+    program->State = AppState::Playing;
+    // `served` clicks go through first, so the queue starts part way round.
+    for (int i = 0; i < served; ++i) RunPanelCommand(kCommandHard, *program, platform, panel);
+    PanelRequests requests{};
+    for (int i = 0; i < served; ++i) {
+      FeedPanelRequests(program->Clicks, requests);
+      requests = PanelRequests{};
+    }
+    ASSERT_EQ(program->Clicks.Count, 0);
+    RunPanelCommand(kCommandSpeedUp, *program, platform, panel);
+    for (int i = 1; i < PanelClickQueue::kCapacity; ++i)
+      RunPanelCommand(kCommandEasy, *program, platform, panel);
+    ASSERT_EQ(program->Clicks.Count, PanelClickQueue::kCapacity);
+    RunPanelCommand(kCommandChangeDepth, *program, platform, panel);  // one too many
+    EXPECT_EQ(program->Clicks.Count, PanelClickQueue::kCapacity) << served;
+    FeedPanelRequests(program->Clicks, requests);
+    EXPECT_EQ(requests.SpeedRequest, 1) << "the oldest click goes first; " << served;
+    EXPECT_EQ(requests.LookAheadRequest, 0) << "the dropped click never comes; " << served;
+    // What is left is the 255 "Easy" clicks and nothing after them.
+    int easy = requests.GarbageRequest == 2 ? 1 : 0;  // a garbage click may join the speed one
+    for (int i = 0; i < PanelClickQueue::kCapacity && program->Clicks.Count > 0; ++i) {
+      requests = PanelRequests{};
+      FeedPanelRequests(program->Clicks, requests);
+      easy += requests.GarbageRequest == 2 ? 1 : 0;
+      EXPECT_EQ(requests.LookAheadRequest, 0) << served;
+    }
+    EXPECT_EQ(easy, PanelClickQueue::kCapacity - 1) << served;
+  }
+}
+
 class MapFiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "tests/support/test_game.h"
 
@@ -81,6 +83,42 @@ TEST(RemoveMarkedRows, MoreThanFourRowsEmptyEverythingAbove) {
     for (int c = 1; c <= 10; ++c) EXPECT_EQ(game.Field.Cells[c][r], 0) << c << "," << r;
   }
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(game.Clears.Counts[n], 0);
+}
+
+// Survivors close up in their order from the bottom, the block in row 20 included, and every row
+// above the last survivor is empty up to the grid's top, however many rows went.
+TEST(RemoveMarkedRows, SurvivorsUpToRowTwentyCloseUpAndNothingIsLeftAbove) {
+  struct Case {
+    const char* Name;
+    std::vector<std::int32_t> Full;    // rows made full
+    std::vector<std::int32_t> Tagged;  // rows holding blocks, the full ones included
+  };
+  std::vector<std::int32_t> all;
+  for (std::int32_t r = 1; r <= kRows; ++r) all.push_back(r);
+  const Case cases[] = {
+      {"one full row under a lone block in row 20", {1}, {1, 20}},
+      {"six full rows under a stack to row 20", {1, 2, 4, 6, 8, 10}, all},
+      {"five full rows at the top of a stack", {16, 17, 18, 19, 20}, all},
+  };
+  for (const Case& c : cases) {
+    Game game = MakeGame();
+    for (const std::int32_t r : c.Tagged) TagRow(game.Field, r, r % 7 + 1);
+    for (const std::int32_t r : c.Full) game.Field.Cells[10][r] = kGreyCell;
+    std::vector<std::int32_t> survivors;  // the tags of the rows that stay, bottom first
+    for (std::int32_t r = 1; r <= kRows; ++r) {
+      const bool full = std::find(c.Full.begin(), c.Full.end(), r) != c.Full.end();
+      if (!full) survivors.push_back(game.Field.Cells[1][r]);
+    }
+    EXPECT_EQ(MarkFullRows(game.Field, game.Marks), static_cast<std::int32_t>(c.Full.size())) << c.Name;
+    RemoveMarkedRows(game.Field, game.Marks, game.Clears);
+    for (std::int32_t r = 1; r < kGridRows; ++r) {
+      const std::size_t i = static_cast<std::size_t>(r - 1);
+      const std::int32_t tag = i < survivors.size() ? survivors[i] : 0;
+      for (std::int32_t col = 1; col <= 9; ++col)
+        EXPECT_EQ(game.Field.Cells[col][r], tag) << c.Name << ": " << col << "," << r;
+      EXPECT_EQ(game.Field.Cells[10][r], 0) << c.Name << ": row " << r;
+    }
+  }
 }
 
 }  // namespace

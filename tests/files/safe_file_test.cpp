@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,33 @@
 
 #include "tests/support/file_size_limit.h"
 
+// The link-time seam: the test binary is linked with --wrap=fsync, so the file code's fsync comes
+// here and fails with the error number set, or goes on to the system's.
+namespace {
+int fsyncFailure = 0;
+}  // namespace
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+  if (fsyncFailure != 0) {
+    errno = fsyncFailure;
+    return -1;
+  }
+  return __real_fsync(fd);
+}
+
 namespace zorvel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Makes every fsync fail with `code` while it lives.
+class FailingFsync {
+ public:
+  explicit FailingFsync(int code) { fsyncFailure = code; }
+  ~FailingFsync() { fsyncFailure = 0; }
+  FailingFsync(const FailingFsync&) = delete;
+  FailingFsync& operator=(const FailingFsync&) = delete;
+};
 
 class SafeFile : public ::testing::Test {
  protected:
@@ -81,6 +105,32 @@ TEST_F(SafeFile, FailedWriteLeavesTheOldFileByteIdenticalAndNoTemporaryFile) {
   EXPECT_NE(error.find("cannot write " + Path("trace") + ": File too large"), std::string::npos) << error;
   EXPECT_EQ(Slurp("trace"), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"trace"});
+}
+
+// A disk that fails to sync: the failure is told with the file's name, the old file is kept byte for
+// byte, and the temporary file is gone as soon as the commit has failed, not only when the writer
+// goes.
+TEST_F(SafeFile, FailedSyncIsToldKeepsTheOldFileAndRemovesTheTemporaryFileAtOnce) {
+  const std::string old = "the old content\n";
+  Put("map", old);
+  std::string error;
+  {
+    FailingFsync eio(EIO);
+    EXPECT_FALSE(WriteFileAtomically(Path("map"), "new content\n", error));
+  }
+  EXPECT_EQ(error, "cannot write " + Path("map") + ": Input/output error");
+  EXPECT_EQ(Slurp("map"), old);
+  EXPECT_EQ(Names(), std::vector<std::string>{"map"});
+
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(Path("map"), error)) << error;
+  std::fputs("new content\n", file.Stream());
+  {
+    FailingFsync eio(EIO);
+    EXPECT_FALSE(file.Commit(error));
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"map"}) << "the writer still lives";
+  EXPECT_EQ(Slurp("map"), old);
 }
 
 TEST_F(SafeFile, LongNamesAndLinksAreWrittenWhereTheyPoint) {

@@ -451,6 +451,33 @@ TEST_F(MapSave, ReadOnlyMapIsNotReplacedAndAWritableMapInALockedFolderIsSaved) {
   EXPECT_EQ(Names(locked), std::vector<std::string>{"rw.zvl"});
 }
 
+// Where the file is rewritten in place (a hard link, a folder the user may not write), an old
+// file longer than the new text keeps none of its tail.
+TEST_F(MapSave, InPlaceOverALongerFileLeavesExactlyTheNewBytes) {
+  const std::string old = std::string(1000, '9') + "\n";
+  ASSERT_GT(old.size(), Saved().size());
+  Put(dir_ / "linked.zvl", old);
+  fs::create_hard_link(dir_ / "linked.zvl", dir_ / "other.zvl");
+  std::string error;
+  ASSERT_TRUE(WriteMapFile((dir_ / "linked.zvl").string(), Map(), error)) << error;
+  EXPECT_EQ(Slurp(dir_ / "linked.zvl"), Saved());
+  EXPECT_EQ(Slurp(dir_ / "other.zvl"), Saved());
+
+  const fs::path locked = dir_ / "locked";
+  fs::create_directories(locked);
+  Put(locked / "rw.zvl", old);
+  fs::permissions(locked / "rw.zvl", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  for (const fs::path& p : {dir_, locked, locked / "rw.zvl"}) GiveToUser(p);
+  if (AsRoot()) fs::permissions(dir_, fs::perms::owner_all);
+  const std::optional<bool> saved = SaveAsUser(locked / "rw.zvl", Map());
+  fs::permissions(locked, fs::perms::owner_all);
+  if (!saved.has_value()) GTEST_SKIP() << "running as root without the means to become an ordinary user";
+  EXPECT_TRUE(*saved);
+  EXPECT_EQ(Slurp(locked / "rw.zvl"), Saved());
+  EXPECT_EQ(Names(locked), std::vector<std::string>{"rw.zvl"});
+}
+
 // A full disk, played by a file size limit: the save fails before the old content is touched,
 // whether the file is replaced by a rename or rewritten in place (a hard-linked file).
 TEST_F(MapSave, FullDiskKeepsTheOldFile) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "field/playfield.h"
@@ -140,6 +141,27 @@ TEST(PlayGame, AllocatesNothingWhilePlaying) {
       config, 1, [](void* count, const PieceRecord&) { ++*static_cast<std::int32_t*>(count); }, &pieces);
   EXPECT_EQ(zorvel::testing::AllocationCount(), before);
   EXPECT_EQ(pieces, result.Pieces - (result.End == GameEnd::TopOut ? 1 : 0));
+}
+
+// Each game of a run draws from its own seed, mixed from the run's and its number: a slip there
+// (every game from game 1's seed, an off-by-one in the number) would keep game 1 and pass every
+// comparison of two front ends, so the first pieces of games 1 to 3 are written down.
+TEST(PlayGame, GamesOfASeededRunDealTheirOwnPieces) {
+  const std::pair<std::int32_t, const char*> games[] = {
+      {1, "SOIZTJLTSJ"}, {2, "ITZSLJOSOJ"}, {3, "JSLOTIZLJT"}};
+  PlayConfig config;
+  config.Seed = 20261213;
+  config.MaxPieces = 10;
+  for (const auto& [game, kinds] : games) {
+    std::string dealt;
+    PlayGame(
+        config, game,
+        [](void* text, const PieceRecord& r) {
+          static_cast<std::string*>(text)->push_back(PieceLetter(r.Kind));
+        },
+        &dealt);
+    EXPECT_EQ(dealt, kinds) << "game " << game;
+  }
 }
 
 TEST(SimSummary, JsonTotalsAddUp) {
