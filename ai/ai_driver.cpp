@@ -1,6 +1,7 @@
 #include "ai/ai_driver.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "ai/placement_search.h"
 #include "field/movement.h"
@@ -20,10 +21,12 @@ AiDecision DecidePlacement(const Game& game, const SearchWeights& weights) {
   const ColumnScan rootScan = ScanColumns(root);
   const std::int32_t nextKind = game.Queue.Slots[1];
   const std::int32_t afterNextKind = KindAfterNext(game.Queue);
+  SearchHint hint;
   for (std::int32_t i = 1; i <= placements.Count; ++i) {
     const Placement& p = placements.Items[i];
-    const std::int32_t score = ScorePlacementOn(root, rootScan, kind, nextKind, afterNextKind,
-                                                game.InForce.LookAhead, p.Rotation, p.Column, weights);
+    const std::int32_t score =
+        ScorePlacementBelow(root, rootScan, kind, nextKind, afterNextKind, game.InForce.LookAhead, p.Rotation,
+                            p.Column, std::numeric_limits<std::int32_t>::max(), hint, weights);
     decision.Scores[i] = score;
     // A fitting placement can score CollisionScore or more on a bad board, so fit is tested apart.
     const bool fits =
@@ -32,6 +35,19 @@ AiDecision DecidePlacement(const Game& game, const SearchWeights& weights) {
   }
   if (decision.Chosen == 0) decision.Chosen = 1;
   return decision;
+}
+
+std::int32_t ChoosePlacement(const Game& game, const SearchWeights& weights) {
+  const std::int32_t kind = game.Piece.Kind;
+  const PlacementList& placements = PlacementTable(kind);
+  if (placements.Count == 0) return 0;
+  const SearchBoard root = LoadSearchBoard(game.Field);
+  const ColumnScan rootScan = ScanColumns(root);
+  const std::int32_t nextKind = game.Queue.Slots[1];
+  const std::int32_t afterNextKind = KindAfterNext(game.Queue);
+  const std::int32_t chosen =
+      ChooseLowest(root, rootScan, kind, nextKind, afterNextKind, game.InForce.LookAhead, weights);
+  return chosen == 0 ? 1 : chosen;
 }
 
 namespace {
@@ -105,11 +121,14 @@ void AiPlacePiece(Game& game, DecisionReport& report) {
 }
 
 void AiPlacePiece(Game& game) {
-  PlaceDecided(game, DecidePlacement(game));
+  AiPlacePiece(game, kBuiltInSearchWeights);
 }
 
 void AiPlacePiece(Game& game, const SearchWeights& weights) {
-  PlaceDecided(game, DecidePlacement(game, weights));
+  AiDecision decision{};
+  decision.Count = PlacementTable(game.Piece.Kind).Count;
+  decision.Chosen = ChoosePlacement(game, weights);
+  PlaceDecided(game, decision);
 }
 
 }  // namespace zorvel

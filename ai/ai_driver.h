@@ -22,6 +22,9 @@ struct AiDecision {
 // fits, placement 1 is chosen.
 AiDecision DecidePlacement(const Game& game, const SearchWeights& weights = kBuiltInSearchWeights);
 
+// The placement DecidePlacement chooses, found without the exact scores of the others.
+std::int32_t ChoosePlacement(const Game& game, const SearchWeights& weights = kBuiltInSearchWeights);
+
 // One placement as the AI's view shows it.
 struct ReportedPlacement {
   std::int32_t Rotation;

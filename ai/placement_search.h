@@ -121,15 +121,45 @@ std::int32_t ScorePlacementOn(const SearchBoard& root, const ColumnScan& rootSca
                               std::int32_t rotation, std::int32_t column,
                               const SearchWeights& weights = kBuiltInSearchWeights);
 
+// The line of look-ahead that scored lowest under one placement, by move index of the next piece
+// and of the piece after it. Tried first under the next placement scored: neighbouring placements
+// often share their best line, and a low score found early lets the search skip more. It orders
+// the work only; the scores stay the same.
+struct SearchHint {
+  std::int32_t Next = -1;  // -1 for none
+  std::int32_t AfterNext = -1;
+};
+
+// ScorePlacementOn, exact only below `cutoff`: a placement that scores at least the cutoff gets some
+// score at least the cutoff, found with less work. Leaves the placement's lowest line in `hint`.
+std::int32_t ScorePlacementBelow(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
+                                 std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
+                                 std::int32_t rotation, std::int32_t column, std::int32_t cutoff,
+                                 SearchHint& hint, const SearchWeights& weights = kBuiltInSearchWeights);
+
+// The placement number that scoring every placement with ScorePlacementOn chooses: the lowest score
+// among the placements whose start position fits, the first in enumeration order on ties; 0 when
+// none fits. Found without the exact scores of the others.
+std::int32_t ChooseLowest(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
+                          std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
+                          const SearchWeights& weights = kBuiltInSearchWeights);
+
 // The lower bounds the search skips trials by, for tests that hold them against the scores. The
-// bound that lets a trial of `kind` at (rotation, column) run on `board`, and the bound of every
-// trial on `board` that removes no rows; nothing where the search bounds nothing, also where the
-// weights rule the bound out.
+// bound that lets a trial of `kind` at (rotation, column) run on `board` (also one that removes
+// rows), and the bound of every trial on `board` that removes no rows; nothing where the search
+// bounds nothing, also where the weights rule the bound out.
 std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,
                                             std::int32_t rotation, std::int32_t column,
                                             const EvaluationContext& context,
                                             const SearchWeights& weights = kBuiltInSearchWeights);
 std::optional<std::int32_t> BoardLowerBound(const SearchBoard& board, const EvaluationContext& context,
                                             const SearchWeights& weights = kBuiltInSearchWeights);
+// The bound of a next-piece trial of `kind` at (rotation, column) on `board` that removes no rows,
+// worked out without the board it leaves: below its level value (with `parity`, the current
+// piece's) plus the score of every after-next trial on that board that removes no rows.
+std::optional<std::int32_t> NextBoardLowerBound(const SearchBoard& board, std::int32_t kind,
+                                                std::int32_t rotation, std::int32_t column,
+                                                std::int32_t parity, const EvaluationContext& context,
+                                                const SearchWeights& weights = kBuiltInSearchWeights);
 
 }  // namespace zorvel

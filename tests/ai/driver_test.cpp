@@ -91,6 +91,18 @@ TEST(DecidePlacement, TiesGoToTheFirstPlacement) {
     EXPECT_EQ(tied, c.Tied);
     EXPECT_EQ(decision.Chosen, c.Tied.front());
     EXPECT_EQ(reference::DecidePlacement(game).Chosen, c.Tied.front());
+    EXPECT_EQ(ChoosePlacement(game), c.Tied.front());
+  }
+}
+
+// Choosing without the exact scores of the placements that lose chooses what scoring them all
+// does: at both look-aheads, under weight sets that rule some bounds out, ties included.
+TEST(ChoosePlacement, ChoosesWhatScoringEveryPlacementChooses) {
+  for (std::uint64_t seed = 1; seed <= 600; ++seed) {
+    SCOPED_TRACE(seed);
+    const Game game = testing::GeneratePosition(seed + 700000, seed % 3 == 0 ? 2 : 1);
+    const SearchWeights weights(seed % 4 == 0 ? testing::GenerateWeights(seed) : kBuiltInWeights);
+    EXPECT_EQ(ChoosePlacement(game, weights), DecidePlacement(game, weights).Chosen);
   }
 }
 
@@ -125,6 +137,7 @@ TEST(DecidePlacement, NeverChoosesAPlacementThatOverlapsAtItsStart) {
       TrialCollides(root, TrialPiece{kI, chosen.Rotation, chosen.Column, StartRow(kI, chosen.Rotation)}));
   EXPECT_GT(decision.Scores[decision.Chosen], CollisionScore);
   EXPECT_EQ(reference::DecidePlacement(game).Chosen, decision.Chosen);
+  EXPECT_EQ(ChoosePlacement(game), decision.Chosen);
 
   const Playfield before = game.Field;
   AiPlacePiece(game);

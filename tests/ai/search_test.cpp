@@ -272,11 +272,16 @@ TEST(SearchBounds, EqualTheScoreWhereOnlyTheirTermsApply) {
   }
 }
 
+// How many trials a bound covered, and how many of those removed rows.
+struct Covered {
+  std::int32_t Trials = 0;
+  std::int32_t Removing = 0;
+};
+
 // Trials of every kind on generated boards against the bounds under `weights`, which yield
-// `*weightsFor` (when given) for each board; returns how many trials a bound covered.
-std::int32_t CheckBoundsOnGeneratedBoards(std::uint64_t boards,
-                                          EvaluationWeights (*weightsFor)(std::uint64_t)) {
-  std::int32_t bounded = 0;
+// `*weightsFor` (when given) for each board.
+Covered CheckBoundsOnGeneratedBoards(std::uint64_t boards, EvaluationWeights (*weightsFor)(std::uint64_t)) {
+  Covered covered;
   for (std::uint64_t seed = 1; seed <= boards; ++seed) {
     SCOPED_TRACE(seed);
     const EvaluationWeights weights = weightsFor != nullptr ? weightsFor(seed) : kBuiltInWeights;
@@ -301,33 +306,114 @@ std::int32_t CheckBoundsOnGeneratedBoards(std::uint64_t boards,
         if (!search.TrialBounds) {
           EXPECT_FALSE(bound.has_value());
         }
-        if (bound) {
-          ++bounded;
-          EXPECT_LE(*bound, score) << "kind " << kind << " placement " << i;
-        }
         SearchBoard after = board;
         TrialPiece dropped = piece;
         TrialDrop(after, dropped);
-        if (boardBound && TrialRemoveRows(after) == 0) {
+        const std::int32_t removed = TrialRemoveRows(after);
+        if (bound) {
+          ++covered.Trials;
+          covered.Removing += removed != 0 ? 1 : 0;
+          EXPECT_LE(*bound, score) << "kind " << kind << " placement " << i;
+        }
+        if (boardBound && removed == 0) {
           EXPECT_LE(*boardBound, score) << "board bound, kind " << kind << " placement " << i;
         }
       }
     }
     if (::testing::Test::HasFailure()) break;
   }
-  return bounded;
+  return covered;
+}
+
+// A next-piece trial and every after-next trial after it, by the literal oracle: the next piece's
+// level value (with the current piece's `parity`) plus the after-next trial's score; nothing where
+// either removes rows or the after-next piece does not fit.
+std::optional<std::int32_t> LiteralLineScore(const Playfield& field, const TrialPiece& next,
+                                             const TrialPiece& afterNext, std::int32_t parity,
+                                             const EvaluationContext& context,
+                                             const EvaluationWeights& weights) {
+  reference::SearchBoard board = reference::CopyPlayfield(field);
+  reference::TrialPiece piece{next.Kind, next.Rotation, next.Column, next.Row};
+  reference::TrialDrop(board, piece);
+  if (reference::TrialRemoveRows(board) != 0) return std::nullopt;
+  const std::int32_t level =
+      -parity - weights.ClearBonus * reference::ComputeFeatures(board, 0, weights).ClearBonus;
+  reference::TrialPiece last{afterNext.Kind, afterNext.Rotation, afterNext.Column, afterNext.Row};
+  if (reference::TrialCollides(board, last)) return std::nullopt;
+  reference::TrialDrop(board, last);
+  if (reference::TrialRemoveRows(board) != 0) return std::nullopt;
+  return level + reference::EvaluateBoard(reference::ComputeFeatures(board, 0, weights), context, weights);
+}
+
+// Where only the terms the bound counts apply, it is the line's score: column 1 a deep empty well
+// beside inner columns at least four high and no hole, so both the next piece's level and the
+// after-next board take the deep well's clear bonus; two flat O's leave no rough step.
+TEST(SearchBounds, NextBoardBoundEqualsALineWhereOnlyItsTermsApply) {
+  const Playfield field = Board({{2, 10, 1, 4}});
+  const TrialPiece next{kO, 1, 1, StartRow(kO, 1)};
+  const TrialPiece after{kO, 1, 3, StartRow(kO, 1)};
+  for (const std::int32_t parity : {0, 1}) {
+    const EvaluationContext context{0, 7, 0};
+    const std::optional<std::int32_t> bound =
+        NextBoardLowerBound(LoadSearchBoard(field), next.Kind, next.Rotation, next.Column, parity, context);
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_EQ(*bound, -parity - 300 + 80 * 7 - 300);
+    EXPECT_EQ(*bound, LiteralLineScore(field, next, after, parity, context, kBuiltInWeights));
+  }
+}
+
+// The bound of a next-piece board worked out without building it holds for every line through it
+// that removes no rows, on boards of every family and under generated weight sets.
+TEST(SearchBounds, NextBoardBoundNeverAboveALineThroughIt) {
+  std::int32_t bounded = 0;
+  for (std::uint64_t seed = 1; seed <= 160; ++seed) {
+    SCOPED_TRACE(seed);
+    const EvaluationWeights weights = seed % 3 == 0 ? testing::GenerateWeights(seed) : kBuiltInWeights;
+    testing::BoardRng rng(seed * 7907);
+    const Game game = testing::GeneratePosition(seed + 800000, 2);
+    const SearchBoard board = LoadSearchBoard(game.Field);
+    const EvaluationContext context{rng.Between(0, 4), rng.Between(1, 21), rng.Between(0, 3)};
+    const std::int32_t parity = rng.Between(0, 1);
+    const std::int32_t nextKind = rng.Between(1, 7);
+    const std::int32_t afterKind = rng.Between(1, 7);
+    const PlacementList& nextList = PlacementTable(nextKind);
+    const PlacementList& afterList = PlacementTable(afterKind);
+    for (std::int32_t j = 1; j <= nextList.Count; ++j) {
+      const Placement& p = nextList.Items[j];
+      const TrialPiece next{nextKind, p.Rotation, p.Column, StartRow(nextKind, p.Rotation)};
+      if (TrialCollides(board, next)) continue;
+      const std::optional<std::int32_t> bound =
+          NextBoardLowerBound(board, nextKind, p.Rotation, p.Column, parity, context, SearchWeights(weights));
+      if (!bound) continue;
+      ++bounded;
+      for (std::int32_t t = 1; t <= afterList.Count; ++t) {
+        const Placement& q = afterList.Items[t];
+        const TrialPiece after{afterKind, q.Rotation, q.Column, StartRow(afterKind, q.Rotation)};
+        const std::optional<std::int32_t> line =
+            LiteralLineScore(game.Field, next, after, parity, context, weights);
+        if (line) {
+          EXPECT_LE(*bound, *line) << "next placement " << j << ", after-next placement " << t;
+        }
+      }
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(bounded, 1000);
 }
 
 // On boards of every family, no trial that a bound covers scores below it.
 TEST(SearchBounds, NeverAboveTheScoreOnGeneratedBoards) {
-  EXPECT_GT(CheckBoundsOnGeneratedBoards(600, nullptr), 10000);
+  const Covered covered = CheckBoundsOnGeneratedBoards(600, nullptr);
+  EXPECT_GT(covered.Trials, 10000);
+  EXPECT_GT(covered.Removing, 300);
 }
 
 // The same under generated weight sets, a new one for every board: what the bounds still cover
 // they must hold, and where a set breaks a bound's assumptions there is no bound.
 TEST(SearchBounds, NeverAboveTheScoreUnderGeneratedWeights) {
   EXPECT_GT(
-      CheckBoundsOnGeneratedBoards(300, [](std::uint64_t seed) { return testing::GenerateWeights(seed); }),
+      CheckBoundsOnGeneratedBoards(300, [](std::uint64_t seed) { return testing::GenerateWeights(seed); })
+          .Trials,
       2000);
 }
 
