@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "editor/map_file.h"
 #include "flow/game_record.h"
+#include "render/help_screen.h"
 
 #ifndef ZORVEL_VERSION
 #define ZORVEL_VERSION "unknown"
@@ -41,6 +43,18 @@ CLI::Option* AddNumber(CLI::App& app, const char* name, std::int32_t& value, con
       ->default_str(std::to_string(value));
 }
 
+// The keys the help in the window lists, in the same words.
+std::string KeysFooter() {
+  constexpr std::size_t kNameWidth = 10;
+  std::string text = "Keys in the main window:";
+  for (const HelpLine& key : kHelpKeys) {
+    const std::string_view name = key.Name;
+    text.append("\n  ").append(name).append(name.size() < kNameWidth ? kNameWidth - name.size() : 1, ' ');
+    text.append(key.Meaning);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLineOptions& options,
@@ -49,6 +63,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
       "zorvel: watch the computer play a falling-block puzzle game, and set up its starting layout."};
   app.name("zorvel");
   app.set_version_flag("--version", "zorvel " ZORVEL_VERSION);
+  app.footer(KeysFooter());
 
   std::string seed;
   app.add_option("--seed", seed,

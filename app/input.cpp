@@ -45,4 +45,14 @@ void TitleMenuInput(const KeyHoldCounters& counters, std::int32_t& titleCursor, 
   }
 }
 
+void HelpInput(const KeyHoldCounters& counters, AppState appState, HelpState& help) {
+  if (help.Shown && appState != help.Over) help.Shown = false;
+  const bool onScreen =
+      appState == AppState::Title || appState == AppState::Playing || appState == AppState::Editing;
+  const bool pressed = KeyHeldFrames(counters, kKeyH) == 1 || KeyHeldFrames(counters, kKeyF1) == 1;
+  if (!onScreen || !pressed) return;
+  help.Shown = !help.Shown;
+  help.Over = appState;
+}
+
 }  // namespace zorvel

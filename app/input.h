@@ -21,6 +21,12 @@ struct MouseSample {
   std::int32_t X, Y;     // client pixels, not clamped (negative or beyond the window outside it)
 };
 
+// The help over the screen it was opened on; off at start-up.
+struct HelpState {
+  bool Shown;
+  AppState Over;  // the screen under it: leaving that screen closes it
+};
+
 // TitleCursor values: the selected title menu entry.
 inline constexpr std::int32_t kTitleCursorStart = 1;
 inline constexpr std::int32_t kTitleCursorQuit = 2;
@@ -38,5 +44,9 @@ void SampleMouse(Platform& platform, MouseSample& mouse);
 // Up selects start, Down selects quit (Down wins when both are held), Z acts on the selection.
 // Looks at held keys, not presses: it acts in every frame the key is down.
 void TitleMenuInput(const KeyHoldCounters& counters, std::int32_t& titleCursor, AppState& appState);
+
+// H or F1 shows or hides the help over the title, a game or the editor, on the frame its key goes
+// down. A help whose screen has been left (a panel button) closes.
+void HelpInput(const KeyHoldCounters& counters, AppState appState, HelpState& help);
 
 }  // namespace zorvel

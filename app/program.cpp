@@ -11,6 +11,7 @@
 #include "flow/game_record.h"
 #include "flow/play_step.h"
 #include "render/editor_screen.h"
+#include "render/help_screen.h"
 #include "render/play_screen.h"
 
 namespace zorvel {
@@ -27,6 +28,7 @@ void TitleWork(Program& p, Platform& platform) {
   ResetProgramGame(p);
   DrawPlayScreen(platform, p.Play, p.Images);
   DrawLastGame(platform, p.Watch);
+  if (p.Help.Shown) return;  // the help takes the keys
   TitleMenuInput(p.Keys, p.TitleCursor, p.State);
   TitleWatchInput(p.Keys, p.Watch);
 }
@@ -84,7 +86,8 @@ bool GameStep(Program& p) {
 
 void PlayingWork(Program& p, Platform& platform) {
   FeedPanelRequests(p.Clicks, p.Requests);
-  switch (PlayingInput(p.Keys, p.Watch)) {
+  // The game stands still under the help.
+  switch (p.Help.Shown ? PlayingStep::Hold : PlayingInput(p.Keys, p.Watch)) {
     case PlayingStep::Run:
       GameStep(p);
       break;
@@ -124,7 +127,7 @@ void TellWhatWentWrong(Program& p, Platform& platform, ControlPanel& panel) {
 }
 
 void EditingWork(Program& p, Platform& platform) {
-  EditModeInput(p.Editor, p.Mouse.Buttons, p.Mouse.X, p.Mouse.Y);
+  if (!p.Help.Shown) EditModeInput(p.Editor, p.Mouse.Buttons, p.Mouse.X, p.Mouse.Y);
   DrawEditor(platform, p.Editor, p.Images);
   CopyGridToEditMap(p.Editor, p.Map);
 }
@@ -140,12 +143,14 @@ void ResetWork(Program& p) {
 bool DoAppStateWork(Program& p, Platform& platform) {
   // The control panel left the game between frames.
   if (p.Watch.InGame && p.State != AppState::Playing) EndGame(p, GameEnd::Stopped);
+  HelpInput(p.Keys, p.State, p.Help);
   if (p.State == AppState::Title) TitleWork(p, platform);
   if (p.State == AppState::Quit) return false;
   if (p.State == AppState::Start) StartWork(p);
   if (p.State == AppState::Playing) PlayingWork(p, platform);
   if (p.State == AppState::Editing) EditingWork(p, platform);
   if (p.State == AppState::Reset) ResetWork(p);
+  if (p.Help.Shown) DrawHelpScreen(platform);  // still over its screen: leaving it closed the help
   return true;
 }
 

@@ -50,6 +50,7 @@ struct Program {
   KeyHoldCounters Keys;
   MouseSample Mouse;
   std::int32_t TitleCursor;
+  HelpState Help;
   ImageHandles Images;
   MapDialogNames DialogNames;
   WatchState Watch;

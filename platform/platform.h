@@ -58,5 +58,7 @@ inline constexpr int kKeyZ = 44;
 inline constexpr int kKeyP = 25;    // pause and resume a game
 inline constexpr int kKeyN = 49;    // one piece on while paused
 inline constexpr int kKeyTab = 15;  // the AI's view on and off
+inline constexpr int kKeyH = 35;    // the help on and off
+inline constexpr int kKeyF1 = 59;   // likewise
 
 }  // namespace zorvel

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "render/help_screen.h"
+
 namespace zorvel {
 namespace {
 
@@ -52,6 +54,13 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   for (const char* option :
        {"--seed", "--map", "--speed", "--garbage", "--lookahead", "--scale", "--version"}) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+  }
+  // The keys too, as the window's help lists them.
+  const std::size_t keys = help.Out.find("Keys in the main window:");
+  ASSERT_NE(keys, std::string::npos);
+  for (const HelpLine& key : kHelpKeys) {
+    EXPECT_NE(help.Out.find(std::string(key.Name) + " ", keys), std::string::npos) << key.Name;
+    EXPECT_NE(help.Out.find(key.Meaning, keys), std::string::npos) << key.Name;
   }
   const Parsed version = Parse({"--version"});
   EXPECT_EQ(version.ExitCode, 0);

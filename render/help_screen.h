@@ -1,0 +1,60 @@
+// The help over any screen: the keys, what the screen's labels mean and what the panel's buttons
+// do. The key list is also the desktop program's --help, so the two never disagree.
+#pragma once
+
+#include <cstdint>
+
+#include "field/screen_geometry.h"
+#include "platform/canvas.h"
+
+namespace zorvel {
+
+// One line of the help: a key or label, and what it means.
+struct HelpLine {
+  const char* Name;
+  const char* Meaning;
+};
+
+// The keys the main window reads.
+inline constexpr HelpLine kHelpKeys[] = {
+    {"Up, Down", "on the title: start a game, or quit"},
+    {"Z", "on the title: do the chosen one"},
+    {"P", "in a game: pause, and go on"},
+    {"N", "paused: on to the next piece"},
+    {"Tab", "the AI's view on or off"},
+    {"H, F1", "this help on or off"},
+};
+
+// The labels on the left of the play screen.
+inline constexpr HelpLine kHelpLabels[] = {
+    {"zorvel", "clears of 4 rows (triple 3, double 2, single 1)"},
+    {"Speed", "frames a landed piece waits: 1 fast, 60 slow"},
+    {"Press", "a grey row rises every N pieces (OFF: none)"},
+    {"see Next", "how many pieces ahead the AI looks (1, 2)"},
+    {"bottom left", "the pieces of this game so far"},
+};
+
+// The control panel's buttons.
+inline constexpr HelpLine kHelpButtons[] = {
+    {"Start, Reset", "start a game; in a game, back to the title"},
+    {"speedUp, speedDown", "a shorter or longer wait (Speed)"},
+    {"Hard, Easy", "grey rows more or less often (Press)"},
+    {"Change AI Depth", "look one or two pieces ahead (see Next)"},
+    {"Edit", "paint a starting layout (Save Editmap keeps it)"},
+};
+
+// The help covers the whole screen: a yellow edge kHelpEdge pixels wide, filled with kHelpFill.
+inline constexpr std::int32_t kHelpEdge = 2;
+inline constexpr std::int32_t kHelpFill[3] = {16, 24, 48};
+// A heading, then its lines, for the keys, the labels and the buttons; one line every
+// kHelpLineHeight pixels from kHelpFirstLineY.
+inline constexpr std::int32_t kHelpFirstLineY = 14;
+inline constexpr std::int32_t kHelpLineHeight = 22;
+// Left edges of the two columns: the key or label, and what it means.
+inline constexpr std::int32_t kHelpNameX = 24;
+inline constexpr std::int32_t kHelpMeaningX = 220;
+
+// Draws the help over what the frame has drawn so far. Allocates nothing.
+void DrawHelpScreen(Canvas& canvas);
+
+}  // namespace zorvel
