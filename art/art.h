@@ -44,9 +44,11 @@ inline constexpr NamedPicture kPictures[] = {
     {"e.png", MakeToolImage},
 };
 
-// The program's icon, `size` pixels square: the desktop's icons and the main window's.
+// The program's icon, `size` pixels square: the desktop's icons, the main window's and the page's.
 Picture MakeIcon(int size);
 inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+// The web page's icons (its manifest names them), committed in web/page/icons/zorvel-<N>.png.
+inline constexpr int kPageIconSizes[] = {192, 512};
 
 // A mock play screen from the sheet and the wall, for looking at the pictures together.
 Picture MakePlayPreview(const Picture& sheet, const Picture& wall);

@@ -27,6 +27,21 @@ TEST(ImageFiles, CommittedPicturesAreTheGeneratorsOutput) {
   }
 }
 
+TEST(ImageFiles, CommittedPageIconsAreTheGeneratorsOutput) {
+  for (const int size : kPageIconSizes) {
+    const std::string name = "zorvel-" + std::to_string(size) + ".png";
+    SCOPED_TRACE(name);
+    Picture committed;
+    std::string error;
+    ASSERT_TRUE(images::ReadPng(std::string(ZORVEL_SOURCE_DIR) + "/web/page/icons/" + name, committed, error))
+        << error;
+    ASSERT_EQ(committed.Width, size);
+    ASSERT_EQ(committed.Height, size);
+    EXPECT_TRUE(committed.Pixels == MakeIcon(size).Pixels)
+        << "regenerate web/page/icons with zorvel-make-images --page-icons";
+  }
+}
+
 TEST(ImageFiles, PicturesCoverWhatTheScreensCut) {
   const Picture sheet = MakeBlockSheet();
   ASSERT_GE(sheet.Width, 80);

@@ -1,5 +1,6 @@
 // Draws the game's pictures: zorvel-make-images FOLDER [--preview FILE] writes the four images;
-// zorvel-make-images --icons FOLDER writes the icons as FOLDER/<N>x<N>/apps/zorvel.png.
+// zorvel-make-images --icons FOLDER writes the icons as FOLDER/<N>x<N>/apps/zorvel.png;
+// zorvel-make-images --page-icons FOLDER writes the web page's icons as FOLDER/zorvel-<N>.png.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,15 @@ int WriteIcons(const std::filesystem::path& folder) {
   return 0;
 }
 
+int WritePageIcons(const std::filesystem::path& folder) {
+  if (!MakeFolder(folder)) return 1;
+  for (const int size : zorvel::art::kPageIconSizes) {
+    const std::string name = "zorvel-" + std::to_string(size) + ".png";
+    if (!Write(folder / name, zorvel::art::MakeIcon(size))) return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,16 +54,20 @@ int main(int argc, char** argv) {
   app.add_option("--preview", preview, "Also write a picture of a game in progress to this file")
       ->type_name("FILE");
   app.add_flag("--icons", icons, "Write the icons as FOLDER/<N>x<N>/apps/zorvel.png instead");
+  bool pageIcons = false;
+  app.add_flag("--page-icons", pageIcons, "Write the web page's icons as FOLDER/zorvel-<N>.png instead")
+      ->excludes("--icons");
   try {
     app.parse(argc, argv);
     if (folder.empty()) throw CLI::ValidationError("folder", "an empty name");
-    if (icons && !preview.empty()) throw CLI::ValidationError("--preview", "not with --icons");
+    if ((icons || pageIcons) && !preview.empty()) throw CLI::ValidationError("--preview", "not with icons");
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
     std::fprintf(stderr, "zorvel-make-images: %s\n", e.what());
     return 2;
   }
   if (icons) return WriteIcons(folder);
+  if (pageIcons) return WritePageIcons(folder);
   if (!MakeFolder(folder)) return 1;
   for (const zorvel::art::NamedPicture& named : zorvel::art::kPictures) {
     if (!Write(std::filesystem::path(folder) / named.FileName, named.Make())) return 1;
