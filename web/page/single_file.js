@@ -15,9 +15,12 @@ const inline = (text) => {
   return text;
 };
 const loader = '<script src="page.js"></script>\n<script>ZorvelPage.start(\'zorvel.js\');</script>';
+// The manifest and the icons are files beside the served page; from disk there is nothing to install.
+const installable = /<!-- installable -->[\s\S]*?<!-- \/installable -->/;
 const html = fs.readFileSync(page, 'utf8');
 if (!html.includes(loader)) throw new Error(page + ' no longer loads its scripts as expected');
-const single = html.replace(loader, () =>
+if (!installable.test(html)) throw new Error(page + ' no longer marks its installable part');
+const single = html.replace(installable, '<link rel="icon" href="data:,">').replace(loader, () =>
   '<script>\n' + inline(fs.readFileSync(script, 'utf8')) + '</script>\n<script>\nZorvelPage.start(function () {\n' +
   inline(fs.readFileSync(moduleFile, 'utf8')) + '\n}, ' + JSON.stringify(embedded) + ');\n</script>');
 const temporary = out + '.tmp';
