@@ -82,6 +82,9 @@ mergeInto(LibraryManager.library, {
   zorvel_js_show_record: function () {
     ZorvelPage.showRecord();
   },
+  zorvel_js_touch_layout: function (on) {
+    ZorvelPage.setTouchLayout(on !== 0);
+  },
   zorvel_js_start_frames: function () {
     ZorvelPage.startFrames(Module._zorvel_frame);
   },

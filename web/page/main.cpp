@@ -20,6 +20,7 @@ int zorvel_js_query(char* buffer, int capacity);
 void zorvel_js_options_error(const char* text);
 void zorvel_js_record_line(const char* line, int length);
 void zorvel_js_show_record();
+void zorvel_js_touch_layout(int on);
 void zorvel_js_start_frames();
 void zorvel_js_stopped();
 }
@@ -124,6 +125,7 @@ int main() {
   page.Options = ParsePageOptions(PageQuery(), errors);
   if (!errors.empty()) zorvel_js_options_error(errors.c_str());
   if (page.Options.ShowRecord) zorvel_js_show_record();
+  if (page.Options.Touch != TouchLayout::Auto) zorvel_js_touch_layout(page.Options.Touch == TouchLayout::On);
 
   Program& p = *page.Run;
   const std::uint64_t seed = page.Options.HasSeed ? page.Options.Seed : RandomSeed();

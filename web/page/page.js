@@ -1,6 +1,7 @@
-// The page around the game's module: the canvas that is its main window, the keyboard and mouse,
-// the control panel's buttons, the map file picker and download, the record, and the clock that
-// runs one game frame every 1/60 s.
+// The page around the game's module: the canvas that is its main window, sized to the screen; the
+// keyboard, mouse and touch; the control panel's buttons; the map file picker and download; the
+// record; the clock that runs one game frame every 1/60 s; and the service worker that keeps the
+// page for offline use.
 'use strict';
 
 const ZorvelPage = (() => {
@@ -29,11 +30,14 @@ const ZorvelPage = (() => {
   };
   // Keys whose browser action (scrolling, moving the focus) would fight the game.
   const kKeptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab',
-                                    'PageUp', 'PageDown', 'Home', 'End', 'Backspace']);
+                                    'PageUp', 'PageDown', 'Home', 'End', 'Backspace', 'F1']);
+  const kPageMargin = 8;   // body's margin
+  const kPanelGap = 16;    // between the canvas and the panel beside it
+  const kKeysGap = 6;      // above the row of on-screen keys
+  const kMinScale = 0.25;  // the canvas shrinks no further to fit a low view
 
   let canvas = null;
   let ctx = null;
-  let scale = 1;
   let screenWidth = 0;  // the picture's own size, given when the module opens its main window
   let screenHeight = 0;
   const images = [];            // handle -> decoded image
@@ -45,6 +49,8 @@ const ZorvelPage = (() => {
   const keysTapped = new Uint8Array(256);  // went down since the last sample
   let buttonsDown = 0;
   let buttonsTapped = 0;
+  let touchPointer = null;  // the finger on the canvas, which acts as the left button and Z
+  let touchLayout = null;   // true or false once asked for; null follows the screen
 
   const commands = [];
   let openedMap = null;
@@ -55,6 +61,7 @@ const ZorvelPage = (() => {
   let lastTime = null;
   let owed = 0;
   let framesRun = 0;
+  let afterFirstFrame = null;
 
   const page = {
     mouseX: -1,
@@ -72,24 +79,44 @@ const ZorvelPage = (() => {
 
   // ---- the main window ----
 
-  // Crisp at any size: the picture keeps its own layout and grows in whole steps that fit the
-  // window, and the canvas holds as many pixels as the screen shows, so tiles keep hard edges and
-  // texts are drawn sharp at the scaled size.
+  // The largest size that fits the view, with the panel beside the canvas or, where that makes the
+  // canvas larger, under it. From 1x up in whole steps, so tiles keep hard edges; below 1x any
+  // size, drawn smooth. The canvas holds as many pixels as the screen shows, so texts stay sharp.
   function fitCanvas() {
-    const area = element('screen-area');
-    const room = Math.min((area.clientWidth || screenWidth) / screenWidth, (window.innerHeight - 16) / screenHeight);
-    const step = Math.max(1, Math.floor(room));
+    if (!canvas || !screenWidth) return;
+    const width = document.documentElement.clientWidth - 2 * kPageMargin;
+    const keys = element('keys');
+    const keysHeight = keys.hidden ? 0 : keys.offsetHeight + kKeysGap;
+    const tall = (window.innerHeight - 2 * kPageMargin - keysHeight) / screenHeight;
+    const panel = element('panel');
+    const panelWidth = panel.hidden ? 0 : panel.offsetWidth + kPanelGap;
+    // Never wider than the view; in a very low view, at least kMinScale even if it scrolls down.
+    const settle = (wide) => {
+      const fit = Math.min(wide, Math.max(tall, kMinScale));
+      return fit >= 1 ? Math.floor(fit) : fit;
+    };
+    const beside = settle((width - panelWidth) / screenWidth);
+    const below = settle(width / screenWidth);
+    const stacked = below > beside;
+    const cssScale = stacked ? below : beside;
+    element('layout').classList.toggle('stacked', stacked);
+
+    const cssWidth = Math.floor(screenWidth * cssScale);
+    const cssHeight = Math.floor(screenHeight * cssScale);
+    element('screen-area').style.width = cssWidth + 'px';
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
     const dpr = window.devicePixelRatio || 1;
-    scale = step * dpr;
-    canvas.style.width = screenWidth * step + 'px';
-    canvas.style.height = screenHeight * step + 'px';
-    canvas.width = Math.round(screenWidth * scale);
-    canvas.height = Math.round(screenHeight * scale);
+    canvas.width = Math.round(cssWidth * dpr);
+    canvas.height = Math.round(cssHeight * dpr);
+    canvas.classList.toggle('crisp', cssScale >= 1);
     ctx = canvas.getContext('2d', {alpha: false});
-    ctx.setTransform(scale, 0, 0, scale, 0, 0);
-    ctx.imageSmoothingEnabled = false;
+    ctx.setTransform(canvas.width / screenWidth, 0, 0, canvas.height / screenHeight, 0, 0);
+    ctx.imageSmoothingEnabled = cssScale < 1;
     ctx.font = kFont;
     ctx.textBaseline = 'alphabetic';
+    document.body.dataset.scale = String(cssScale);
+    document.body.dataset.fittedTo = window.innerWidth + 'x' + window.innerHeight;
   }
 
   page.openCanvas = function (width, height) {
@@ -97,7 +124,6 @@ const ZorvelPage = (() => {
     if (!canvas || !canvas.getContext || !(width > 0 && height > 0)) return false;
     screenWidth = width;
     screenHeight = height;
-    element('screen-area').style.minWidth = width + 'px';
     fitCanvas();
     window.addEventListener('resize', fitCanvas);
     return true;
@@ -233,6 +259,83 @@ const ZorvelPage = (() => {
     page.mouseY = Math.floor((event.clientY - rect.top) * screenHeight / rect.height);
   }
 
+  function press(code) {
+    keysDown[code] = 1;
+    keysTapped[code] = 1;
+  }
+
+  function release(code) {
+    keysDown[code] = 0;
+  }
+
+  // A finger on the canvas is the left button where it touches, for painting in the editor, and Z
+  // while it stays down, so a tap on the title starts a game. One finger at a time.
+  function listenToTouch() {
+    canvas.addEventListener('pointerdown', (e) => {
+      if (e.pointerType === 'mouse' || touchPointer !== null) return;
+      e.preventDefault();  // no mouse events made up from it, no scrolling
+      touchPointer = e.pointerId;
+      canvas.setPointerCapture(e.pointerId);
+      trackMouse(e);
+      buttonsDown |= 1;
+      buttonsTapped |= 1;
+      press(kKeyCodes.KeyZ);
+    });
+    canvas.addEventListener('pointermove', (e) => {
+      if (e.pointerId === touchPointer) trackMouse(e);
+    });
+    const lift = (e) => {
+      if (e.pointerId !== touchPointer) return;
+      touchPointer = null;
+      buttonsDown &= ~1;
+      release(kKeyCodes.KeyZ);
+    };
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) canvas.addEventListener(type, lift);
+  }
+
+  // The row of on-screen keys: each is held while a finger (or the mouse) holds it, so a tap is a
+  // tap and a long press a held key, as on a keyboard.
+  function listenToKeyButtons() {
+    for (const button of element('keys').querySelectorAll('button[data-key]')) {
+      const code = kKeyCodes[button.dataset.key];
+      button.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        button.setPointerCapture(e.pointerId);
+        button.classList.add('down');
+        press(code);
+      });
+      const up = () => {
+        button.classList.remove('down');
+        release(code);
+      };
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, up);
+      button.addEventListener('mousedown', (e) => e.preventDefault());  // the keyboard stays with the game
+      button.addEventListener('contextmenu', (e) => e.preventDefault());
+    }
+    const help = element('help-button');
+    help.addEventListener('mousedown', (e) => e.preventDefault());
+    help.addEventListener('click', () => {
+      keysTapped[kKeyCodes.KeyH] = 1;
+    });
+  }
+
+  function screenHasTouch() {
+    return navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches;
+  }
+
+  // The on-screen keys and finger-sized buttons, where the screen has touch or when asked for.
+  function applyTouchLayout() {
+    const on = touchLayout === null ? screenHasTouch() : touchLayout;
+    document.body.classList.toggle('touch', on);
+    element('keys').hidden = !on;
+    fitCanvas();
+  }
+
+  page.setTouchLayout = function (on) {
+    touchLayout = on;
+    applyTouchLayout();
+  };
+
   function listenToInput() {
     window.addEventListener('keydown', (e) => onKey(e, true));
     window.addEventListener('keyup', (e) => onKey(e, false));
@@ -252,6 +355,8 @@ const ZorvelPage = (() => {
       buttonsDown &= ~buttonBit(e);
     });
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    listenToTouch();
+    listenToKeyButtons();
   }
 
   // ---- the control panel ----
@@ -264,7 +369,7 @@ const ZorvelPage = (() => {
     button.textContent = label;
     button.dataset.command = String(commandId);
     button.style.left = x + 'px';
-    button.style.top = y + 'px';
+    button.style.top = 'calc(' + y + 'px * var(--pitch))';  // rows spread apart on touch screens
     button.style.width = width + 'px';
     button.style.height = height + 'px';
     button.tabIndex = -1;  // the keyboard stays with the game
@@ -386,6 +491,7 @@ const ZorvelPage = (() => {
     if (run > 0 && page.firstFrameMs === null) {
       page.firstFrameMs = performance.now();
       document.body.dataset.firstFrameMs = page.firstFrameMs.toFixed(1);
+      if (afterFirstFrame) afterFirstFrame();
     }
     if (owed >= kFrameMs) owed = 0;  // too far behind: drop the rest of the stall
     document.body.dataset.frames = String(framesRun);
@@ -401,11 +507,46 @@ const ZorvelPage = (() => {
     lastTime = null;
   };
 
+  // The title's quit entry ends the program, as on the desktop; the page says so and offers to
+  // start it again.
   page.stopped = function () {
     runFrame = null;
     document.body.dataset.stopped = '1';
-    page.message('zorvel has ended. Reload the page to play again.');
+    element('ended').hidden = false;
   };
+
+  // ---- offline ----
+
+  // The service worker keeps this version of the page for offline use. A new version is fetched
+  // in the background and waits until the page offers it and the user takes it, so a game is
+  // never cut off and the page never mixes the files of two versions.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    let reloading = false;
+    const offer = (worker) => {
+      element('update').hidden = false;
+      element('update-button').onclick = () => {
+        reloading = true;
+        worker.postMessage('take-over');
+      };
+    };
+    const whenInstalled = (worker) => {
+      if (!worker) return;
+      const check = () => {
+        if (worker.state === 'installed' && navigator.serviceWorker.controller) offer(worker);
+      };
+      worker.addEventListener('statechange', check);
+      check();
+    };
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (reloading) window.location.reload();
+    });
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      whenInstalled(registration.waiting);
+      whenInstalled(registration.installing);
+      registration.addEventListener('updatefound', () => whenInstalled(registration.installing));
+    }, (error) => console.warn('zorvel: no offline copy: ' + error));
+  }
 
   // ---- start-up ----
 
@@ -430,6 +571,11 @@ const ZorvelPage = (() => {
     canvas = element('screen');
     listenToInput();
     listenToMapFile();
+    applyTouchLayout();
+    element('start-again').addEventListener('click', () => window.location.reload());
+    // The single file opens from disk and keeps itself; the served page is kept by its worker,
+    // which fetches its copy once the game runs, so as not to slow the first frame.
+    if (!embedded) afterFirstFrame = keepForOffline;
     const sources = kImageFiles.map((path) => (embedded && embedded[path]) || path);
     Promise.all(kImageFiles.map((path, i) => preload(path, sources[i]))).then(() => {
       window.Module = {

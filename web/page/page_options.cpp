@@ -11,6 +11,13 @@ void Complain(std::string& errors, std::string message) {
   errors.append(message).append("\n");
 }
 
+// "1" or a bare name sets a flag, "0" clears it.
+bool ParseFlag(std::string_view text, bool& flag) {
+  if (text != "1" && text != "0" && !text.empty()) return false;
+  flag = text != "0";
+  return true;
+}
+
 }  // namespace
 
 PageOptions ParsePageOptions(std::string_view query, std::string& errors) {
@@ -47,14 +54,14 @@ PageOptions ParsePageOptions(std::string_view query, std::string& errors) {
       setting(garbageInterval, kGarbageIntervalRange);
     } else if (name == "lookahead") {
       setting(lookAhead, kLookAheadRange);
-    } else if (name == "autostart" || name == "record") {
-      bool& flag = name == "autostart" ? options.AutoStart : options.ShowRecord;
-      if (value == "1" || value.empty()) {
-        flag = true;
-      } else if (value == "0") {
-        flag = false;
-      } else {
+    } else if (name == "autostart" || name == "record" || name == "touch") {
+      bool flag = false;
+      if (!ParseFlag(value, flag)) {
         Complain(errors, std::string(name) + " must be 1 or 0, not \"" + std::string(value) + "\"");
+      } else if (name == "touch") {
+        options.Touch = flag ? TouchLayout::On : TouchLayout::Off;
+      } else {
+        (name == "autostart" ? options.AutoStart : options.ShowRecord) = flag;
       }
     }
   }

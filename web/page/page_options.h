@@ -1,4 +1,4 @@
-// The page's address options: ?seed=N&speed=S&garbage=G&lookahead=L&autostart=1&record=1.
+// The page's address options: ?seed=N&speed=S&garbage=G&lookahead=L&autostart=1&record=1&touch=1.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,17 @@
 
 namespace zorvel::web {
 
+// The on-screen keys and the larger buttons of a touch screen: shown where the browser reports
+// touch, or as asked.
+enum class TouchLayout : std::int32_t { Auto = 0, On = 1, Off = 2 };
+
 struct PageOptions {
   bool HasSeed = false;
   std::uint64_t Seed = 0;  // with HasSeed, game g plays from GameSeed(Seed, g)
   GameSettings Settings = kStartSettings;
   bool AutoStart = false;
   bool ShowRecord = false;
+  TouchLayout Touch = TouchLayout::Auto;
 };
 
 // Reads a query string (with or without its leading '?'). Unknown names are ignored, as pages do.

@@ -72,5 +72,23 @@ TEST(PageOptions, BadValuesAreToldWithTheNameTheValueAndTheRange) {
             "autostart must be 1 or 0, not \"yes\"\n");
 }
 
+TEST(PageOptions, TouchLayoutFollowsTheScreenUnlessAsked) {
+  const struct {
+    const char* Query;
+    TouchLayout Touch;
+    bool Complains;
+  } cases[] = {
+      {"", TouchLayout::Auto, false},          {"?touch=1", TouchLayout::On, false},
+      {"?touch", TouchLayout::On, false},      {"?touch=0", TouchLayout::Off, false},
+      {"?touch=yes", TouchLayout::Auto, true}, {"?touch=1&touch=0", TouchLayout::Off, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Query);
+    std::string errors;
+    EXPECT_EQ(ParsePageOptions(c.Query, errors).Touch, c.Touch);
+    EXPECT_EQ(!errors.empty(), c.Complains) << errors;
+  }
+}
+
 }  // namespace
 }  // namespace zorvel::web
