@@ -11,15 +11,11 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const {decodePng} = require('./png_pixels');
+const {serve, loadChromium, kBrowserArgs, collectErrors, option} = require('./site');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
 const site = path.resolve(option('site', ''));
 const sim = option('sim', '');
 const chromiumPath = option('chromium', process.env.CHROMIUM || '/usr/bin/chromium');
@@ -27,35 +23,7 @@ if (!site || !sim) {
   console.error('usage: node page_test.js --site DIR --sim ZORVEL_SIM [--chromium PATH]');
   process.exit(2);
 }
-let chromium;
-try {
-  ({chromium} = require('playwright-core'));
-} catch (e) {
-  console.error('playwright-core is not installed (npm ci in ' + __dirname + ')');
-  process.exit(77);
-}
-if (!fs.existsSync(chromiumPath)) {
-  console.error('no Chromium at ' + chromiumPath);
-  process.exit(77);
-}
-
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png'};
-
-// Serves the site folder and nothing outside it.
-function serve(root) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+const chromium = loadChromium(chromiumPath);
 
 function simulatorPieces(args, count) {
   const trace = path.join(work, 'sim-' + args.join('_') + '.jsonl');
@@ -87,17 +55,12 @@ function tileAt(shot, x, y) {
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvel-web-e2e-'));
-const kBrowserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                      '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 async function openPage(browser, base, query, errors, file = 'index.html') {
   const context = await browser.newContext({viewport: {width: 1000, height: 600}, deviceScaleFactor: 1,
                                             acceptDownloads: true});
   const page = await context.newPage();
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(query + ': console: ' + m.text());
-  });
-  page.on('pageerror', (e) => errors.push(query + ': page error: ' + e.message));
+  collectErrors(page, query, errors);
   await page.goto(base + '/' + file + query);
   await page.waitForFunction(() => Number(document.body.dataset.frames || 0) > 0, null, {timeout: 30000});
   return {context, page};

@@ -1,0 +1,329 @@
+// The page on a phone and on a wide screen, in the system's Chromium, served from 127.0.0.1:
+//  - at every width from 320 to 2560 CSS px, portrait and landscape, with touch and without: no
+//    horizontal scroll, the canvas and the panel in view and apart, the largest size that fits
+//    (whole steps from 1x up);
+//  - on a phone (390 x 844, touch): finger-sized buttons, the help on "?", the title's quit entry
+//    ending the program with an offer to start again, a tap that starts a game, the on-screen
+//    keys pausing, stepping and, held, acting once, a finger painting in the editor; the page
+//    reloads and plays offline;
+//  - on a wide screen (1400 x 900, no touch): the panel right beside the canvas at 1x, no on-screen
+//    keys, the help on H and F1; installable; a new version replaces the old one when taken;
+//  - no console error anywhere.
+// Usage: node devices_test.js --site DIR [--chromium PATH] [--screenshots DIR]
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const {decodePng} = require('./png_pixels');
+const {serve, loadChromium, kBrowserArgs, collectErrors, option} = require('./site');
+
+const site = path.resolve(option('site', ''));
+const chromiumPath = option('chromium', process.env.CHROMIUM || '/usr/bin/chromium');
+const screenshots = option('screenshots', '');
+if (!fs.existsSync(path.join(site, 'index.html'))) {
+  console.error('usage: node devices_test.js --site DIR [--chromium PATH] [--screenshots DIR]');
+  process.exit(2);
+}
+const chromium = loadChromium(chromiumPath);
+
+const kPhone = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const kWide = {viewport: {width: 1400, height: 900}, deviceScaleFactor: 1};
+// The help's fill (render/help_screen.h) at a place of the screen where the play screen is black.
+const kHelpFill = [16, 24, 48];
+const kHelpProbe = {x: 600, y: 460};
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitForFrames(page, count) {
+  await page.waitForFunction((n) => Number(document.body.dataset.frames || 0) > n, count, {timeout: 30000});
+}
+
+async function open(browser, base, device, query, errors) {
+  const context = await browser.newContext(device);
+  const page = await context.newPage();
+  collectErrors(page, device.viewport.width + 'x' + device.viewport.height + query, errors);
+  await page.goto(base + '/' + query);
+  await waitForFrames(page, 0);
+  return {context, page};
+}
+
+// Where everything is, in CSS pixels of the view.
+function measure(page) {
+  return page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+    };
+    return {
+      scrollWidth: document.documentElement.scrollWidth,
+      viewWidth: document.documentElement.clientWidth,
+      viewHeight: window.innerHeight,
+      scale: Number(document.body.dataset.scale),
+      canvas: box('screen'),
+      panel: box('panel'),
+      keys: document.getElementById('keys').hidden ? null : box('keys'),
+    };
+  });
+}
+
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+async function checkFits(page, label) {
+  const m = await measure(page);
+  assert.ok(m.scrollWidth <= m.viewWidth, label + ': scrolls sideways (' + m.scrollWidth + ' > ' + m.viewWidth + ')');
+  for (const name of ['canvas', 'panel', 'keys']) {
+    if (!m[name]) continue;
+    assert.ok(m[name].left >= 0 && m[name].right <= m.viewWidth, label + ': ' + name + ' outside the view');
+  }
+  assert.ok(!overlap(m.canvas, m.panel), label + ': the canvas covers the panel');
+  if (m.keys) assert.ok(!overlap(m.keys, m.panel) && m.keys.top >= m.canvas.bottom, label + ': keys misplaced');
+  const below = m.keys ? m.keys.bottom : m.canvas.bottom;
+  assert.ok(below <= m.viewHeight || m.scale === 0.25, label + ': the canvas (and its keys) taller than the view');
+  // The largest size: whole steps from 1x, and the next step would not fit; below 1x the canvas
+  // fills the width or the height it has.
+  const width = m.viewWidth - 16;
+  const keysHeight = m.keys ? m.keys.bottom - m.canvas.bottom : 0;
+  const height = m.viewHeight - 16 - keysHeight;
+  if (m.scale >= 1) {
+    assert.ok(Number.isInteger(m.scale), label + ': scale ' + m.scale + ' is not a whole step');
+    assert.ok(640 * (m.scale + 1) > width || 480 * (m.scale + 1) > height, label + ': a larger step fits');
+  } else {
+    assert.ok(m.canvas.width >= width - 1 || m.canvas.height >= height - 1, label + ': smaller than it could be');
+  }
+  assert.ok(Math.abs(m.canvas.width - 640 * m.scale) <= 1, label + ': the canvas is not at its scale');
+  return m;
+}
+
+// The canvas as shown, and a pixel of it at a point of the 640 x 480 picture.
+async function canvasShot(page) {
+  return page.locator('#screen').screenshot();
+}
+
+async function helpShown(page) {
+  const shot = decodePng(await canvasShot(page));
+  const [r, g, b] = shot.pixel(Math.floor(kHelpProbe.x * shot.width / 640), Math.floor(kHelpProbe.y * shot.height / 480));
+  return [r, g, b].every((v, i) => Math.abs(v - kHelpFill[i]) <= 6);
+}
+
+async function waitForHelp(page, shown) {
+  const end = Date.now() + 5000;
+  while ((await helpShown(page)) !== shown) {
+    assert.ok(Date.now() < end, 'the help did not ' + (shown ? 'open' : 'close'));
+    await sleep(50);
+  }
+}
+
+// The picture stands still: two shots 400 ms apart are the same.
+async function standsStill(page) {
+  const first = await canvasShot(page);
+  await sleep(400);
+  return first.equals(await canvasShot(page));
+}
+
+async function recordLines(page) {
+  return page.$eval('#record', (e) => Number(e.dataset.lines || 0));
+}
+
+// A finger held on an element for `ms` (Playwright's tap lifts at once).
+async function longPress(context, page, selector, ms) {
+  const box = await page.locator(selector).boundingBox();
+  const cdp = await context.newCDPSession(page);
+  const point = {x: box.x + box.width / 2, y: box.y + box.height / 2};
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [point]});
+  await sleep(ms);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+
+// A finger put down on each point in turn and lifted after the last, a few frames apart.
+async function drag(context, page, points) {
+  const cdp = await context.newCDPSession(page);
+  for (let i = 0; i < points.length; ++i) {
+    await cdp.send('Input.dispatchTouchEvent', {type: i === 0 ? 'touchStart' : 'touchMove', touchPoints: [points[i]]});
+    await sleep(100);
+  }
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+
+async function controlled(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 15000});
+}
+
+async function everyWidth(browser, base, errors) {
+  const sizes = [];
+  for (const width of [320, 360, 390, 414, 600, 768, 1024, 1280, 1400, 1920, 2560]) {
+    sizes.push([width, Math.round(width * 16 / 9)], [width, Math.round(width * 9 / 16)], [width, 900]);
+  }
+  for (const [device, query] of [[{hasTouch: true, isMobile: true}, '?touch=1'], [{}, '?touch=0']]) {
+    const {context, page} = await open(browser, base, {viewport: {width: 390, height: 844}, ...device}, query, errors);
+    for (const [width, height] of sizes) {
+      await page.setViewportSize({width, height});
+      await page.waitForFunction((size) => document.body.dataset.fittedTo === size, width + 'x' + height);
+      await checkFits(page, width + 'x' + height + query);
+    }
+    await context.close();
+  }
+}
+
+async function phone(browser, base, server, errors) {
+  const {context, page} = await open(browser, base, kPhone, '?seed=9&speed=3&record=1', errors);
+  const m = await checkFits(page, 'phone');
+  assert.ok(m.keys, 'the on-screen keys show on a touch screen');
+  assert.ok(m.panel.top >= m.keys.bottom, 'the panel under the canvas on a narrow screen');
+  for (const button of await page.locator('#keys button, #panel-buttons button, #help-button').all()) {
+    const box = await button.boundingBox();
+    assert.ok(box.height >= 44, (await button.textContent()) + ' is ' + box.height + ' px tall on a touch screen');
+  }
+  // A tap on "Start, Reset" reaches the button, not the canvas.
+  const start = await page.locator('button[data-command="0"]').boundingBox();
+  assert.strictEqual(await page.evaluate(([x, y]) => document.elementFromPoint(x, y).dataset.command,
+                                         [start.x + start.width / 2, start.y + start.height / 2]), '0');
+
+  await page.tap('#help-button');
+  await waitForHelp(page, true);
+  await page.tap('#help-button');
+  await waitForHelp(page, false);
+
+  // Down then Z on the title: the program ends, the page says so and starts it again.
+  await page.tap('#keys [data-key="ArrowDown"]');
+  await page.tap('#keys [data-key="KeyZ"]');
+  await page.waitForSelector('#ended', {state: 'visible', timeout: 5000});
+  assert.match(await page.textContent('#ended'), /zorvel has ended\./);
+  await Promise.all([page.waitForNavigation(), page.tap('#start-again')]);
+  await waitForFrames(page, 10);
+  assert.ok(!(await page.isVisible('#ended')), 'started again');
+
+  // A tap on the canvas starts a game.
+  await page.tap('#screen');
+  await page.waitForFunction(() => Number(document.getElementById('record').dataset.lines || 0) >= 2, null,
+                             {timeout: 15000});
+  assert.ok(!(await standsStill(page)), 'the game runs');
+
+  // P pauses, N steps one piece and the game stays paused, P held goes on (once).
+  await page.tap('#keys [data-key="KeyP"]');
+  await sleep(100);
+  assert.ok(await standsStill(page), 'P pauses');
+  const paused = await canvasShot(page);
+  await page.tap('#keys [data-key="KeyN"]');
+  const end = Date.now() + 5000;
+  while ((await canvasShot(page)).equals(paused)) {
+    assert.ok(Date.now() < end, 'N did not step');
+    await sleep(50);
+  }
+  assert.ok(await standsStill(page), 'paused again after one piece');
+  const lines = await recordLines(page);
+  await longPress(context, page, '#keys [data-key="KeyP"]', 700);
+  await sleep(1000);
+  assert.ok(!(await standsStill(page)), 'a long press of P is one press: the game goes on');
+  assert.ok((await recordLines(page)) > lines, 'pieces again');
+  if (screenshots) {
+    await page.$eval('#record-area', (e) => (e.hidden = true));  // as without record=1
+    await page.screenshot({path: path.join(screenshots, 'page-phone.png'), scale: 'css'});
+  }
+
+  // A finger paints in the editor: along the bottom row from column 1 to 3, then saved.
+  await page.tap('button[data-command="7"]');
+  const canvas = await page.locator('#screen').boundingBox();
+  const cell = (column) => ({x: canvas.x + (20 * column + 100) * canvas.width / 640,
+                             y: canvas.y + 450 * canvas.height / 480});
+  await drag(context, page, [cell(1), cell(2), cell(3)]);
+  const download = page.waitForEvent('download');
+  await page.tap('button[data-command="8"]');
+  const saved = fs.readFileSync(await (await download).path(), 'utf8');
+  assert.strictEqual(saved.split('\n')[0], '1,1,1,0,0,0,0,0,0,0', 'the painted bottom row');
+
+  // Offline: the kept page reloads and plays.
+  await controlled(page);
+  await context.setOffline(true);
+  server.down = true;
+  await page.reload();
+  await waitForFrames(page, 10);
+  await page.tap('#screen');
+  await page.waitForFunction(() => Number(document.getElementById('record').dataset.lines || 0) >= 2, null,
+                             {timeout: 15000});
+  server.down = false;
+  await context.close();
+}
+
+async function wide(browser, base, server, errors) {
+  const {context, page} = await open(browser, base, kWide, '?seed=9&speed=5&autostart=1', errors);
+  const m = await checkFits(page, 'wide');
+  assert.strictEqual(m.scale, 1);
+  assert.strictEqual(m.keys, null, 'no on-screen keys without touch');
+  assert.ok(Math.abs(m.panel.left - m.canvas.right - 16) <= 1 && Math.abs(m.panel.top - m.canvas.top) <= 1,
+            'the panel right beside the canvas');
+  assert.ok(Math.abs(m.canvas.left - (m.viewWidth - m.panel.right)) <= 1, 'the two centred in the view');
+  const buttonHeight = (await page.locator('button[data-command="0"]').boundingBox()).height;
+  assert.strictEqual(buttonHeight, 30, 'the panel as on the desktop');
+
+  await page.keyboard.press('h');
+  await waitForHelp(page, true);
+  await page.keyboard.press('F1');
+  await waitForHelp(page, false);
+  await page.click('#help-button');
+  await waitForHelp(page, true);
+  await page.click('#help-button');
+  await waitForHelp(page, false);
+  if (screenshots) {
+    await sleep(3000);
+    await page.screenshot({path: path.join(screenshots, 'page-wide.png')});
+  }
+
+  // Installable: the browser finds the manifest, its icons and the worker good enough.
+  await controlled(page);
+  const cdp = await context.newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.deepStrictEqual(manifest.errors, [], 'manifest errors');
+  const installability = await cdp.send('Page.getInstallabilityErrors');
+  // A test's browser context is a private window, where nothing installs; that says nothing of the page.
+  const pageErrors = installability.installabilityErrors.filter((e) => e.errorId !== 'in-incognito');
+  assert.deepStrictEqual(pageErrors, [], 'installability errors');
+  await cdp.detach();
+
+  // A new version: its worker waits until the page offers it and the user takes it; then the page
+  // is the new one and only the new version's files are kept.
+  const marker = '<meta name="zorvel-test-version" content="next">';
+  let nextVersion = null;
+  server.rewrite = (name, body) => {
+    if (name === 'index.html') return Buffer.from(body.toString().replace('<head>', '<head>\n' + marker));
+    if (name !== 'sw.js') return body;
+    return Buffer.from(body.toString().replace(/const kVersion = "([0-9a-f]+)";/, (all, v) => {
+      nextVersion = v + 'next';
+      return 'const kVersion = "' + nextVersion + '";';
+    }));
+  };
+  await page.reload();
+  await page.waitForSelector('#update', {state: 'visible', timeout: 15000});
+  assert.strictEqual(await page.$('meta[name="zorvel-test-version"]'), null, 'the old version until taken');
+  await Promise.all([page.waitForNavigation(), page.click('#update-button')]);
+  await waitForFrames(page, 10);
+  assert.notStrictEqual(await page.$('meta[name="zorvel-test-version"]'), null, 'the new version after');
+  assert.ok(nextVersion, 'the new worker was fetched');
+  assert.deepStrictEqual(await page.evaluate(() => caches.keys()), ['zorvel-' + nextVersion]);
+  server.rewrite = null;
+  await context.close();
+}
+
+async function main() {
+  const server = await serve(site);
+  const base = 'http://127.0.0.1:' + server.address().port;
+  const browser = await chromium.launch({executablePath: chromiumPath, args: kBrowserArgs});
+  const errors = [];
+  try {
+    await everyWidth(browser, base, errors);
+    await phone(browser, base, server, errors);
+    await wide(browser, base, server, errors);
+    assert.deepStrictEqual(errors, [], 'console errors');
+    console.log('devices test passed');
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error(e && e.stack ? e.stack : e);
+  process.exit(1);
+});
