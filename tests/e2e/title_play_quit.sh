@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Title screen, a game started with Z, back to the title with "Start, Reset", Down then Z quits.
+# Title screen, the help on F1 and off again, a game started with Z, back to the title with
+# "Start, Reset", Down then Z quits.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_zorvel
@@ -10,6 +11,15 @@ shot title
 [ "$(region_max title 100 360 0 80)" -gt 150 ] || fail "no texts in the left column"
 [ "$(region_max title 200 400 110 60)" -lt 100 ] || fail "the cell area of the title is not empty"
 empty_cells="$(region_sig title 200 400 110 60)"
+
+# The help's fill (16, 24, 48) where the title is black.
+help_shown() { shot help_probe && [ "$(region_max help_probe 60 20 570 445)" -eq 48 ]; }
+hold_key F1 0.2
+wait_for 5 help_shown || fail "F1 did not show the help"
+hold_key F1 0.2
+wait_for 5 is_title || fail "F1 again did not take the help away"
+shot title_again
+[ "$(region_sig title_again 640 480 0 0)" = "$(region_sig title 640 480 0 0)" ] || fail "the title changed"
 
 hold_key z 0.3
 wait_for 5 previews_shown || fail "the previews did not fill after Z"
