@@ -11,14 +11,13 @@
 #include "app/program.h"
 #include "render/help_screen.h"
 #include "tests/app/fakes.h"
+#include "tests/app/program_frames.h"
 #include "tests/support/alloc_counter.h"
 
 namespace zorvel {
 namespace {
 
 using testing::DrawCall;
-using testing::FakePanel;
-using testing::FakePlatform;
 
 bool SameDraws(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
   if (a.size() != b.size()) return false;
@@ -28,22 +27,8 @@ bool SameDraws(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
   return true;
 }
 
-class Help : public ::testing::Test {
+class Help : public testing::ProgramFrames {
  protected:
-  void SetUp() override { ASSERT_EQ(StartProgram(*program, platform, panel, 11), StartUpResult::Running); }
-  bool Frame() { return RunFrame(*program, platform, panel); }
-  // One frame with `key` held, then one with it released.
-  void Tap(int key) {
-    platform.Hold(key);
-    ASSERT_TRUE(Frame());
-    platform.Hold(key, false);
-    ASSERT_TRUE(Frame());
-  }
-  void StartGame() {
-    panel.Press(kCommandStartReset);
-    ASSERT_TRUE(Frame());
-    ASSERT_EQ(program->State, AppState::Playing);
-  }
   // The box inside the help's edge; no screen draws one there.
   bool HelpShown() const {
     for (const DrawCall& d : platform.Presented) {
@@ -51,11 +36,6 @@ class Help : public ::testing::Test {
     }
     return false;
   }
-  bool SameGame(const Game& other) const { return std::memcmp(&program->Play, &other, sizeof other) == 0; }
-
-  FakePlatform platform;
-  FakePanel panel;
-  std::unique_ptr<Program> program = std::make_unique<Program>();
 };
 
 TEST_F(Help, EitherKeyOpensItOnItsFirstFrameAndAgainClosesIt) {

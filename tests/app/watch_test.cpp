@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "render/ai_view.h"
 #include "tests/app/fakes.h"
+#include "tests/app/program_frames.h"
 #include "tests/support/alloc_counter.h"
 
 namespace zorvel {
@@ -19,32 +20,13 @@ using testing::FakePanel;
 using testing::FakePlatform;
 using testing::TextAt;
 
-class Watching : public ::testing::Test {
+class Watching : public testing::ProgramFrames {
  protected:
-  void SetUp() override { ASSERT_EQ(StartProgram(*program, platform, panel, 7), StartUpResult::Running); }
-  bool Frame() { return RunFrame(*program, platform, panel); }
-  // One frame with `key` held, then one with it released.
-  void Tap(int key) {
-    platform.Hold(key);
-    ASSERT_TRUE(Frame());
-    platform.Hold(key, false);
-    ASSERT_TRUE(Frame());
-  }
-  void StartGame() {
-    panel.Press(kCommandStartReset);
-    ASSERT_TRUE(Frame());
-    ASSERT_EQ(program->State, AppState::Playing);
-  }
   void FramesUntilPieces(std::int32_t pieces) {
     for (int i = 0; i < 5000 && program->Play.PieceCount < pieces; ++i) ASSERT_TRUE(Frame());
     ASSERT_EQ(program->Play.PieceCount, pieces);
   }
   bool PauseShown() const { return TextAt(platform.Presented, kPauseTextX, kPauseTextY) != nullptr; }
-  bool SameGame(const Game& other) const { return std::memcmp(&program->Play, &other, sizeof other) == 0; }
-
-  FakePlatform platform;
-  FakePanel panel;
-  std::unique_ptr<Program> program = std::make_unique<Program>();
 };
 
 TEST_F(Watching, PHoldsTheGameStillAndShowsPauseUntilPressedAgain) {

@@ -15,7 +15,7 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const {decodePng} = require('./png_pixels');
-const {serve, loadChromium, kBrowserArgs, collectErrors, option} = require('./site');
+const {loadChromium, collectErrors, runBrowserTest, option} = require('./site');
 
 const site = path.resolve(option('site', ''));
 const chromiumPath = option('chromium', process.env.CHROMIUM || '/usr/bin/chromium');
@@ -306,24 +306,8 @@ async function wide(browser, base, server, errors) {
   await context.close();
 }
 
-async function main() {
-  const server = await serve(site);
-  const base = 'http://127.0.0.1:' + server.address().port;
-  const browser = await chromium.launch({executablePath: chromiumPath, args: kBrowserArgs});
-  const errors = [];
-  try {
-    await everyWidth(browser, base, errors);
-    await phone(browser, base, server, errors);
-    await wide(browser, base, server, errors);
-    assert.deepStrictEqual(errors, [], 'console errors');
-    console.log('devices test passed');
-  } finally {
-    await browser.close();
-    server.close();
-  }
-}
-
-main().catch((e) => {
-  console.error(e && e.stack ? e.stack : e);
-  process.exit(1);
+runBrowserTest('devices test', site, chromium, chromiumPath, async ({browser, base, server, errors}) => {
+  await everyWidth(browser, base, errors);
+  await phone(browser, base, server, errors);
+  await wide(browser, base, server, errors);
 });

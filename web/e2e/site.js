@@ -67,9 +67,33 @@ function collectErrors(page, label, errors) {
   page.on('pageerror', (e) => errors.push(label + ': page error: ' + e.message));
 }
 
+// Serves `root`, starts Chromium and runs `test({browser, base, server, errors})`; passes when it
+// returns and no page logged an error. `cleanUp` runs in any case. Exit code 1 on failure.
+function runBrowserTest(name, root, chromium, chromiumPath, test, cleanUp = () => {}) {
+  const run = async () => {
+    const server = await serve(root);
+    const base = 'http://127.0.0.1:' + server.address().port;
+    const browser = await chromium.launch({executablePath: chromiumPath, args: kBrowserArgs});
+    const errors = [];
+    try {
+      await test({browser, base, server, errors});
+      if (errors.length > 0) throw new Error('console errors:\n' + errors.join('\n'));
+      console.log(name + ' passed');
+    } finally {
+      await browser.close();
+      server.close();
+      cleanUp();
+    }
+  };
+  run().catch((e) => {
+    console.error(e && e.stack ? e.stack : e);
+    process.exit(1);
+  });
+}
+
 function option(name, fallback) {
   const i = process.argv.indexOf('--' + name);
   return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
 }
 
-module.exports = {serve, loadChromium, kBrowserArgs, collectErrors, option};
+module.exports = {serve, loadChromium, kBrowserArgs, collectErrors, runBrowserTest, option};
