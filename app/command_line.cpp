@@ -7,6 +7,7 @@
 
 #include "editor/map_file.h"
 #include "flow/game_record.h"
+#include "flow/setting_option.h"
 #include "render/help_screen.h"
 
 #ifndef ZORVEL_VERSION
@@ -27,20 +28,10 @@ std::uint64_t ParseSeed(const std::string& text) {
   return *seed;
 }
 
-// Numbers are read as text and checked here, so that a bad one is told with its range.
+// Numbers are read as text and checked as they are parsed, so that a bad one is told with its range.
 CLI::Option* AddNumber(CLI::App& app, const char* name, std::int32_t& value, const SettingRange& range,
                        const std::string& help) {
-  return app
-      .add_option_function<std::string>(
-          name,
-          [name, &value, range](const std::string& text) {
-            const std::optional<std::int32_t> number = ParseInRange(text, range);
-            if (!number.has_value()) throw BadUsage{OutOfRangeMessage(name, text, range)};
-            value = *number;
-          },
-          help)
-      ->type_name("INT")
-      ->default_str(std::to_string(value));
+  return AddRangeOption<BadUsage>(app, name, value, range, help);
 }
 
 // The keys the help in the window lists, in the same words.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "flow/game_record.h"
+#include "flow/setting_option.h"
 #include "flow/settings.h"
 #include "tools/sim/sim_play.h"
 
@@ -61,17 +62,7 @@ std::uint64_t ParseSeed(const std::string& text) {
 
 CLI::Option* AddNumberOption(CLI::App& command, const std::string& name, std::int32_t& value,
                              const SettingRange& range, const std::string& help) {
-  return command
-      .add_option_function<std::string>(
-          name,
-          [name, &value, range](const std::string& text) {
-            const std::optional<std::int32_t> number = ParseInRange(text, range);
-            if (!number.has_value()) throw InputError{OutOfRangeMessage(name, text, range)};
-            value = *number;
-          },
-          help)
-      ->type_name("INT")
-      ->default_str(std::to_string(value));
+  return AddRangeOption<InputError>(command, name, value, range, help);
 }
 
 void RefuseEmptyValues(CLI::App& command) {
