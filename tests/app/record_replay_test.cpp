@@ -233,7 +233,7 @@ TEST(Replay, ATamperedRecordStopsAtThatPieceSayingWhatDiffers) {
   struct Case {
     const char* Name;
     const char* Key;
-    nlohmann::json Value;  // null: change a board cell instead
+    nlohmann::json Value;  // null: change a board cell, or for "next" the second letter, instead
     const char* Says;
   };
   const Case cases[] = {
@@ -242,6 +242,7 @@ TEST(Replay, ATamperedRecordStopsAtThatPieceSayingWhatDiffers) {
       {"other rows cleared", "cleared", 3, "it clears 0 rows, the record says 3"},
       {"a garbage row that was not", "garbage", 4, "the garbage gap is 0, the record says 4"},
       {"a board cell", "board", nullptr, "the board differs at column 10, row 20"},
+      {"another second preview piece", "next", nullptr, "the next pieces are"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -252,7 +253,9 @@ TEST(Replay, ATamperedRecordStopsAtThatPieceSayingWhatDiffers) {
       if (!json.contains("piece") || json["piece"] != 17 || json["cleared"] != 0 ||
           !json["garbage"].is_null())
         continue;
-      if (c.Value.is_null()) {
+      if (std::string(c.Key) == "next") {
+        json["next"][1] = json["next"][1] == "Z" ? "I" : "Z";
+      } else if (c.Value.is_null()) {
         json["board"][19][9] = 5;
       } else {
         json[c.Key] = c.Value;
