@@ -74,4 +74,11 @@ void AppendFile::Close() {
   fd_ = -1;
 }
 
+LineSink AppendingTo(AppendFile& file) {
+  const auto append = [](void* context, const char* line, std::size_t length) {
+    static_cast<AppendFile*>(context)->Append(line, length);
+  };
+  return LineSink{append, &file};
+}
+
 }  // namespace zorvel

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "record/recorder.h"
+
 namespace zorvel {
 
 class AppendFile {
@@ -39,5 +41,8 @@ class AppendFile {
   char path_[512] = {};
   char error_[768] = {};
 };
+
+// A recorder's lines appended to `file`.
+LineSink AppendingTo(AppendFile& file);
 
 }  // namespace zorvel

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "editor/map_file.h"
-#include "flow/game_record.h"
 #include "flow/setting_option.h"
+#include "record/record_lines.h"
 #include "render/help_screen.h"
 
 #ifndef ZORVEL_VERSION

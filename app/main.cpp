@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   zorvel::RecordedGame recorded;
   if (!options->ReplayPath.empty()) {
     std::string error;
-    if (!zorvel::ReadRecordedGame(options->ReplayPath, options->ReplayGame, options->Seed.value_or(1),
-                                  options->Layout, recorded, error)) {
+    if (!zorvel::ReadRecordedGame(options->ReplayPath, options->ReplayGame, options->Seed, options->Layout,
+                                  recorded, error)) {
       std::fprintf(stderr, "zorvel: %s\n", error.c_str());
       return zorvel::kExitBadUsage;
     }

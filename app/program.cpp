@@ -8,7 +8,6 @@
 
 #include "app/panel_commands.h"
 #include "field/random.h"
-#include "flow/game_record.h"
 #include "flow/play_step.h"
 #include "render/editor_screen.h"
 #include "render/help_screen.h"
@@ -62,9 +61,9 @@ void StartWork(Program& p) {
 void EndGame(Program& p, GameEnd ending) {
   p.Watch.InGame = false;
   p.Watch.LastGame = OutcomeOf(p.Play, GameNumber(p), GameRunSeed(p), ending);
-  RecordGameEnd(p.Recorder, p.Play, ending);
+  const GameResult result = RecordGameEnd(p.Recorder, p.Play, ending);
+  if (p.RecordFile.IsOpen()) p.RecordFile.Sync();
   if (p.ResultsFile.IsOpen()) {
-    const GameResult result = ResultOf(p.Play, GameNumber(p), p.Recorder.Lines, ending);
     const std::size_t length = FormatResultLine(result, GameRunSeed(p), p.Play.InForce, p.Recorder.Line);
     if (p.ResultsFile.Append(p.Recorder.Line, length)) p.ResultsFile.Sync();
   }
@@ -103,8 +102,8 @@ void PlayingWork(Program& p, Platform& platform) {
     EndGame(p, GameEnd::TopOut);
   } else if (p.Replay != nullptr && (p.Replaying.Finished || p.Replaying.Disagrees)) {
     // The replay ends where its record ends, or at the first line that disagrees.
-    const bool recordedEnd = p.Replaying.Finished && p.Replay->HasEnd;
-    EndGame(p, recordedEnd ? p.Replay->End : GameEnd::Stopped);
+    const bool recordedEnd = p.Replaying.Finished && p.Replay->Record.HasEnd;
+    EndGame(p, recordedEnd ? p.Replay->Record.Result.End : GameEnd::Stopped);
     p.State = AppState::Reset;
   }
 }
@@ -218,7 +217,7 @@ bool OpenProgramFiles(Program& p, const ProgramOptions& options, std::string& er
   }
   if (!options.RecordPath.empty()) {
     if (!p.RecordFile.Open(options.RecordPath, error)) return false;
-    p.Recorder.File = &p.RecordFile;
+    p.Recorder.Sink = AppendingTo(p.RecordFile);
   }
   if (!options.ResultsPath.empty() && !p.ResultsFile.Open(options.ResultsPath, error)) return false;
   p.Replay = options.Replay;

@@ -17,6 +17,7 @@
 #include "flow/settings.h"
 #include "platform/control_panel.h"
 #include "platform/platform.h"
+#include "record/recorder.h"
 #include "render/images.h"
 
 namespace zorvel {

@@ -14,14 +14,6 @@ bool Pressed(const KeyHoldCounters& keys, int keyCode) {
   return KeyHeldFrames(keys, keyCode) == 1;
 }
 
-// PlayStep takes a plain function for the placement; the report it fills is set just before each
-// call, on the one thread that runs the game.
-DecisionReport* reportTarget = nullptr;
-
-void ReportingAiPlacePiece(Game& game) {
-  AiPlacePiece(game, *reportTarget);
-}
-
 }  // namespace
 
 PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch) {
@@ -33,11 +25,8 @@ PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch) {
 
 void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
                      DecisionReport& decision) {
-  reportTarget = &decision;
-  if (PlayStep(game, settings, requests, ReportingAiPlacePiece) == PlayOutcome::GameOverFinished) {
-    appState = AppState::Reset;
-  }
-  reportTarget = nullptr;
+  const auto place = [&decision](Game& played) { AiPlacePiece(played, decision); };
+  if (PlayStep(game, settings, requests, place) == PlayOutcome::GameOverFinished) appState = AppState::Reset;
 }
 
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending) {

@@ -7,7 +7,7 @@
 #include "app/app_state.h"
 #include "app/input.h"
 #include "flow/game.h"
-#include "flow/game_record.h"
+#include "record/record_lines.h"
 #include "flow/settings.h"
 #include "platform/canvas.h"
 

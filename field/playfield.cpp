@@ -1,5 +1,7 @@
 #include "field/playfield.h"
 
+#include <algorithm>
+
 namespace zorvel {
 
 namespace {
@@ -51,6 +53,24 @@ constexpr char kLetters[] = "?ZJSTOIL";
 const ShapeCellSet& ShapeCells(std::int32_t kind, std::int32_t rotation) {
   if (kind == kO) rotation = 1;
   return kShapeTable[kind][rotation];
+}
+
+ReferenceSpan ReferenceColumns(std::int32_t kind, std::int32_t rotation) {
+  std::int32_t left = 3, right = 0;
+  for (const CellOffset& cell : ShapeCells(kind, rotation).Cells) {
+    left = std::min(left, cell.Dc);
+    right = std::max(right, cell.Dc);
+  }
+  return {1 - left, kColumns - right};
+}
+
+ReferenceSpan ReferenceRows(std::int32_t kind, std::int32_t rotation) {
+  std::int32_t top = -3, bottom = 0;
+  for (const CellOffset& cell : ShapeCells(kind, rotation).Cells) {
+    top = std::max(top, cell.Dr);
+    bottom = std::min(bottom, cell.Dr);
+  }
+  return {1 - bottom, kRows - top};
 }
 
 char PieceLetter(std::int32_t kind) {

@@ -47,6 +47,15 @@ struct ShapeCellSet {
 // (the top-left corner of the rotation box). The O piece ignores the rotation.
 const ShapeCellSet& ShapeCells(std::int32_t kind, std::int32_t rotation);
 
+// Where a kind in a rotation may stand: the reference columns (and rows) for which all four of its
+// cells lie in the play area, columns 1..10 (rows 1..20).
+struct ReferenceSpan {
+  std::int32_t First;
+  std::int32_t Last;
+};
+ReferenceSpan ReferenceColumns(std::int32_t kind, std::int32_t rotation);
+ReferenceSpan ReferenceRows(std::int32_t kind, std::int32_t rotation);
+
 // The falling piece: its cells are (Column + Dc, Row + Dr).
 struct ActivePiece {
   std::int32_t Kind;

@@ -29,7 +29,7 @@ void StepSpawn(Game& game) {
   game.Phase = spawn == SpawnOutcome::Blocked ? PlayPhase::GameOver : PlayPhase::Fall;
 }
 
-void StepFall(Game& game, PlacePieceFn placePiece) {
+void StepFall(Game& game, PiecePlacer placePiece) {
   game.PieceLanded = 0;
   placePiece(game);
   if (game.PieceLanded == 1) {
@@ -82,7 +82,7 @@ PlayOutcome StepGameOver(Game& game) {
 
 }  // namespace
 
-PlayOutcome PlayStep(Game& game, GameSettings& settings, PanelRequests& requests, PlacePieceFn placePiece) {
+PlayOutcome PlayStep(Game& game, GameSettings& settings, PanelRequests& requests, PiecePlacer placePiece) {
   if (game.Phase == PlayPhase::Ready) {
     StepReady(game);
     if (game.Phase == PlayPhase::Ready) return PlayOutcome::Playing;

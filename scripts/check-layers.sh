@@ -18,10 +18,11 @@ declare -A allowed=(
   [flow]="field flow"
   [ai]="field flow ai"
   [editor]="files field editor"
+  [record]="files field flow record"
   [art]="field art"
   [platform]="platform"
   [render]="files field flow ai editor art platform render"
-  [app]="files field flow ai editor art platform render app"
+  [app]="files field flow ai editor record art platform render app"
 )
 
 status=0

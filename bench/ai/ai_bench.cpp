@@ -22,40 +22,41 @@ namespace {
 constexpr int kPositionsPerGame = 8;
 constexpr int kEvery = 25;
 
-std::vector<Game>* gRecorded = nullptr;
-int gPieces = 0;
-int gWanted = 0;
-
-void RecordingPlacePiece(Game& game) {
-  if (++gPieces % kEvery == 0 && gWanted > 0) {
-    gRecorded->push_back(game);
-    --gWanted;
+// Keeps every kEvery-th position the AI decides, until `wanted` are kept.
+struct PositionRecorder {
+  std::vector<Game>& Recorded;
+  int Pieces = 0;
+  int Wanted = 0;
+  void operator()(Game& game) {
+    if (++Pieces % kEvery == 0 && Wanted > 0) {
+      Recorded.push_back(game);
+      --Wanted;
+    }
+    AiPlacePiece(game);
   }
-  AiPlacePiece(game);
-}
+};
 
 // One seeded game per entry of the garbage intervals, `kPositionsPerGame` positions from each;
 // a game that ends early is followed by the next seed.
 std::vector<Game> RecordPositions() {
   std::vector<Game> positions;
-  gRecorded = &positions;
+  PositionRecorder recorder{positions};
   std::uint64_t seed = 1;
   for (std::int32_t garbage : {55, 55, 20, 10, 5}) {
-    gWanted = kPositionsPerGame;
-    while (gWanted > 0) {
+    recorder.Wanted = kPositionsPerGame;
+    while (recorder.Wanted > 0) {
       Game game = testing::MakeGame(seed++);
       GameSettings settings{1, garbage, 1, 1};
       PanelRequests requests{};
       const EditMap map{};
       ResetGame(game, settings, requests, map);
-      gPieces = 0;
+      recorder.Pieces = 0;
       PlayOutcome outcome = PlayOutcome::Playing;
-      for (int frame = 0; frame < 200000 && gWanted > 0 && outcome == PlayOutcome::Playing; ++frame) {
-        outcome = PlayStep(game, settings, requests, RecordingPlacePiece);
+      for (int frame = 0; frame < 200000 && recorder.Wanted > 0 && outcome == PlayOutcome::Playing; ++frame) {
+        outcome = PlayStep(game, settings, requests, recorder);
       }
     }
   }
-  gRecorded = nullptr;
   return positions;
 }
 

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/game_recorder.h"
+#include "app/append_file.h"
+#include "record/recorder.h"
 #include "app/watch.h"
 #include "field/edit_map.h"
 #include "field/random.h"
@@ -94,7 +95,7 @@ struct WatchedRun : Run {
     std::string error;
     if (!File.Open(path, error)) std::fprintf(stderr, "%s\n", error.c_str());
     std::remove(path.c_str());  // the open file stays writable
-    Recorder.File = &File;
+    Recorder.Sink = AppendingTo(File);
     Watch.AiView = true;
     RecordGameStart(Recorder, Play, 1, 20261213, Map);
   }

@@ -11,14 +11,11 @@
 namespace zorvel {
 namespace {
 
-int decisionsCompared = 0;
-EvaluationWeights weightsInPlay = kBuiltInWeights;
-
 // The placement seam: compare both implementations on the position, then play the game's choice.
-void CompareThenPlace(Game& game) {
-  const SearchWeights search(weightsInPlay);
+void CompareThenPlace(Game& game, const EvaluationWeights& weights, int& decisionsCompared) {
+  const SearchWeights search(weights);
   const AiDecision fast = DecidePlacement(game, search);
-  const AiDecision literal = reference::DecidePlacement(game, weightsInPlay);
+  const AiDecision literal = reference::DecidePlacement(game, weights);
   ++decisionsCompared;
   ASSERT_EQ(fast.Count, literal.Count);
   for (std::int32_t i = 1; i <= fast.Count; ++i) {
@@ -37,15 +34,17 @@ struct Run {
 void PlayAndCompare(const Run (&runs)[4]) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.seed);
-    weightsInPlay = run.weights == 0 ? kBuiltInWeights : testing::GenerateWeights(run.weights);
+    const EvaluationWeights weights =
+        run.weights == 0 ? kBuiltInWeights : testing::GenerateWeights(run.weights);
     Game game = testing::MakeGame(run.seed);
     GameSettings settings{1, run.garbage, run.lookAhead, 1};
     PanelRequests requests{};
     EditMap map{};
     ResetGame(game, settings, requests, map);
-    decisionsCompared = 0;
+    int decisionsCompared = 0;
+    const auto place = [&](Game& played) { CompareThenPlace(played, weights, decisionsCompared); };
     while (game.PieceCount < run.pieces && game.Phase != PlayPhase::GameOver) {
-      PlayStep(game, settings, requests, CompareThenPlace);
+      PlayStep(game, settings, requests, place);
       if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_GT(decisionsCompared, run.weights == 0 ? 40 : 10);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@
 #include "tests/app/fakes.h"
 #include "tests/support/alloc_counter.h"
 #include "tools/sim/sim_play.h"
-#include "tools/sim/trace_io.h"
+#include "tools/sim/sim_run.h"
 
 namespace zorvel {
 namespace {
@@ -62,7 +63,8 @@ std::vector<std::string> SimulatorTrace(std::uint64_t seed, std::int32_t games, 
   sim::PlayProgress progress;
   std::string error;
   {
-    sim::TraceWriter trace(file, false);
+    RecordWriter trace(file, false);
+    EXPECT_TRUE(sim::WriteRunLine(trace, config));
     EXPECT_TRUE(sim::PlayGames(
         config, &trace, [](const GameResult&) {}, progress, error))
         << error;
@@ -171,7 +173,7 @@ struct Replayed {
   std::string Result;  // the first line of the title's result afterwards
 };
 
-Replayed Replay(const std::string& path, std::int32_t game = 0, std::uint64_t seed = 1,
+Replayed Replay(const std::string& path, std::int32_t game = 0, std::optional<std::uint64_t> seed = 1,
                 const std::string& recordPath = "") {
   Replayed out;
   RecordedGame recorded;
@@ -213,18 +215,32 @@ TEST(Replay, ARecordWithSettingsChangedMidGameReplaysToItsEnd) {
     EXPECT_TRUE(replayedLines[i] == original[i]) << "line " << i + 1;
 }
 
+// A trace states its seed and settings in its start lines; one older than them needs --seed.
 TEST(Replay, ASimulatorTraceReplaysFromTheSeedItWasPlayedWith) {
   const std::string path = TempPath("sim_replay.jsonl");
-  WriteLines(path, SimulatorTrace(4, 3, 1, 10, 90));
-  const Replayed replayed = Replay(path, 3, 4);
+  const std::vector<std::string> trace = SimulatorTrace(4, 3, 1, 10, 90);
+  WriteLines(path, trace);
+  const Replayed replayed = Replay(path, 3, std::nullopt);
   ASSERT_EQ(replayed.Error, "");
   EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
   EXPECT_EQ(replayed.Run.Checked, 90);
   EXPECT_EQ(replayed.Result, "Last game 3: max-pieces");
+  EXPECT_EQ(Replay(path, 3, 5).Run.Checked, 90) << "the record's seed, not --seed";
 
+  std::vector<std::string> older;
+  for (const std::string& line : trace)
+    if (!HasKey(line, "run") && !HasKey(line, "map")) older.push_back(line);
+  WriteLines(path, older);
+  EXPECT_EQ(Replay(path, 3, 4).Run.Checked, 90);
   const Replayed wrongSeed = Replay(path, 3, 5);
   EXPECT_TRUE(wrongSeed.Run.Disagrees);
   EXPECT_EQ(wrongSeed.Run.Checked, 0);
+  const Replayed noSeed = Replay(path, 3, std::nullopt);
+  ASSERT_TRUE(noSeed.Run.Disagrees) << noSeed.Error;
+  ASSERT_EQ(noSeed.Messages.size(), 1u);
+  EXPECT_NE(noSeed.Messages[0].first.find("the record states no seed: give its run's seed with --seed"),
+            std::string::npos)
+      << noSeed.Messages[0].first;
 }
 
 TEST(Replay, ATamperedRecordStopsAtThatPieceSayingWhatDiffers) {
@@ -295,8 +311,8 @@ TEST(Replay, FilesThatAreNoRecordOrLackTheGameAreRefusedWithOneLine) {
   const Case cases[] = {
       {TempPath("missing.jsonl"), 0, "No such file or directory"},
       {::testing::TempDir(), 0, "not a regular file"},
-      {text, 0, "text.jsonl:1: not a game record"},
-      {truncated, 0, "cut.jsonl:3: not a line of a game record"},
+      {text, 0, "text.jsonl:1: not a JSON object (not a game record)"},
+      {truncated, 0, "cut.jsonl:3: not a JSON object"},
       {record, 3, "no game 3 (it holds games 1 to 2)"},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
@@ -27,12 +28,15 @@ std::vector<Placement> SimulatorPlacements(const CommandLineOptions& options, st
   config.Garbage = options.GarbageInterval;
   config.MaxPieces = static_cast<std::int32_t>(count);
   std::vector<Placement> placements;
-  sim::PlayGame(
-      config, game,
-      [](void* context, const PieceRecord& r) {
-        static_cast<std::vector<Placement>*>(context)->push_back({r.Kind, r.Rotation, r.Column, r.Row});
-      },
-      &placements);
+  const auto keep = [](void* context, const char* text, std::size_t length) {
+    RecordLine line;
+    std::string error;
+    ASSERT_TRUE(ParseRecordLine(std::string_view(text, length - 1), line, error)) << error;
+    const PieceRecord& r = line.Piece;
+    if (line.Kind == RecordLineKind::Piece)
+      static_cast<std::vector<Placement>*>(context)->push_back({r.Kind, r.Rotation, r.Column, r.Row});
+  };
+  sim::PlayGame(config, game, LineSink{keep, &placements}, nullptr);
   return placements;
 }
 

@@ -40,13 +40,13 @@ struct Session {
     settings.FallInterval = fallInterval;
     ResetGame(game, settings, requests, map);
   }
-  void Step(PlacePieceFn place) {
+  void Step(PiecePlacer place) {
     ++frame;
     const std::int32_t count = game.PieceCount;
     outcome = PlayStep(game, settings, requests, place);
     if (game.PieceCount != count) spawnFrames.push_back(frame);
   }
-  void StepUntil(int lastFrame, PlacePieceFn place) {
+  void StepUntil(int lastFrame, PiecePlacer place) {
     while (frame < lastFrame) Step(place);
   }
 };

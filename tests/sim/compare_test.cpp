@@ -89,6 +89,37 @@ TEST_F(Compare, ShardsPlayTheirShareOfTheSameGames) {
   EXPECT_EQ(result["results_b"][1]["game"], 4);
 }
 
+// Traces are paired game by game only where they play the same games: same seeds, same layouts.
+TEST_F(Compare, TracesOfOtherGamesAreRefusedNamingTheDifference) {
+  Put("map.zvl", "8,8,8,8,8,8,8,8,0,0\n");
+  const struct {
+    const char* Name;
+    std::vector<std::string> Options;
+  } traces[] = {
+      {"a.jsonl", {}},
+      {"b.jsonl", {"--lookahead", "2"}},
+      {"seed.jsonl", {"--seed", "2"}},
+      {"map.jsonl", {"--map", Path("map.zvl")}},
+  };
+  for (const auto& t : traces) {
+    std::vector<std::string> args{"play", "--games", "3", "--max-pieces", "20", "--trace", Path(t.Name)};
+    args.insert(args.end(), t.Options.begin(), t.Options.end());
+    ASSERT_EQ(Sim(args).Code, 0) << t.Name;
+  }
+  EXPECT_EQ(Sim({"compare", Path("a.jsonl"), Path("b.jsonl")}).Code, 0);
+  const SimRun seed = Sim({"compare", Path("a.jsonl"), Path("seed.jsonl")});
+  EXPECT_EQ(seed.Code, 2);
+  EXPECT_EQ(seed.Err, "zorvel-sim: " + Path("a.jsonl") + " and " + Path("seed.jsonl") +
+                          " do not play the same games: game 1: seed 1 and 2\n");
+  EXPECT_TRUE(seed.Out.empty());
+  const SimRun map = Sim({"compare", Path("a.jsonl"), Path("map.jsonl")});
+  EXPECT_EQ(map.Code, 2);
+  EXPECT_NE(
+      map.Err.find("do not play the same games: game 1: starting layouts that differ at column 1, row 1"),
+      std::string::npos)
+      << map.Err;
+}
+
 TEST_F(Compare, BadInputIsOneLineExitTwoAndWritesNothing) {
   ASSERT_EQ(Sim({"play", "--games", "2", "--max-pieces", "20", "--trace", Path("two.jsonl")}).Code, 0);
   ASSERT_EQ(Sim({"play", "--games", "3", "--max-pieces", "20", "--trace", Path("three.jsonl")}).Code, 0);

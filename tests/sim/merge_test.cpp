@@ -57,7 +57,7 @@ TEST_F(Merge, ShardsJoinIntoTheTraceOfOneRun) {
     ASSERT_EQ(run.Code, 0) << run.Err;
     shards.push_back(Path(name.c_str()));
   }
-  EXPECT_EQ(Gunzip(shards[0]).substr(0, 10), "{\"game\":1,");
+  EXPECT_EQ(Gunzip(shards[0]).substr(0, 7), "{\"run\":");
   EXPECT_NE(Slurp(shards[0]).substr(0, 2), "{\"") << "the .gz shard is compressed";
 
   const SimRun merged = Sim({"merge", shards[2], shards[0], shards[1], "--trace", Path("merged.jsonl")});
@@ -75,24 +75,62 @@ TEST_F(Merge, ShardsJoinIntoTheTraceOfOneRun) {
   EXPECT_EQ(joined["total"], summary["total"]);
 }
 
-// A window's record has start and change lines besides the pieces and ends: they go along with
+// Lines of kinds merge does not know (a later version's, or a window's change lines) go along with
 // their game and count for nothing.
 TEST_F(Merge, LinesOfOtherKindsGoAlongWithTheirGame) {
   const SimRun whole = Play({"--trace", Path("whole.jsonl")});
   ASSERT_EQ(whole.Code, 0) << whole.Err;
   std::string text = Slurp(Path("whole.jsonl"));
-  const std::string start =
-      "{\"game\":1,\"seed\":11,\"speed\":10,\"garbage\":10,\"lookahead\":1,\"map\":[]}\n";
   const std::string change = "{\"game\":1,\"change\":2,\"garbage\":10,\"lookahead\":2}\n";
-  const std::string later = "{\"game\":2,\"start\":true}\n";
+  const std::string later = "{\"game\":2,\"note\":true}\n";
   text.insert(text.find("{\"game\":2"), later);
-  text.insert(text.find('\n') + 1, change);
-  text.insert(0, start);
+  text.insert(text.find("{\"game\":1,\"piece\":1,"), change);
   Put("record.jsonl", text);
   const SimRun merged = Sim({"merge", Path("record.jsonl"), "--trace", Path("merged.jsonl")});
   ASSERT_EQ(merged.Code, 0) << merged.Err;
   EXPECT_EQ(Slurp(Path("merged.jsonl")), text);
   EXPECT_EQ(merged.Out, WithoutSpeed(whole.Out));
+}
+
+// Shards of other runs are refused, naming both files and the first difference.
+TEST_F(Merge, ShardsOfDifferentRunsAreRefused) {
+  ASSERT_EQ(Play({"--shard", "1/2", "--trace", Path("s1.jsonl")}).Code, 0);
+  const struct {
+    const char* Option;
+    const char* Value;  // in place of the run's own
+    std::string Says;
+  } cases[] = {
+      {"--seed", "12", "seed 11 and 12"},
+      {"--garbage", "20", "garbage 10 and 20"},
+      {"--max-pieces", "31", "max-pieces 150 and 31"},
+      {"--games", "8", "7 and 8 games"},
+      {"--lookahead", "2", "look-ahead 1 and 2"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = run_;
+    const auto own = std::find(args.begin(), args.end(), c.Option);
+    if (own != args.end()) {
+      own[1] = c.Value;
+    } else {
+      args.insert(args.end(), {c.Option, c.Value});
+    }
+    args.insert(args.end(), {"--shard", "2/2", "--trace", Path("s2.jsonl")});
+    ASSERT_EQ(Sim(args).Code, 0) << c.Says;
+    const SimRun merged = Sim({"merge", Path("s1.jsonl"), Path("s2.jsonl"), "--trace", Path("m.jsonl")});
+    EXPECT_EQ(merged.Code, 2) << c.Says;
+    EXPECT_EQ(merged.Err, "zorvel-sim: " + Path("s1.jsonl") + " and " + Path("s2.jsonl") +
+                              " are not shards of one run: " + c.Says + "\n");
+    EXPECT_FALSE(fs::exists(Path("m.jsonl")));
+  }
+  // The same run with another starting layout: its start lines tell.
+  Put("layout.zvl", "8,8,8,8,8,8,8,8,0,0\n");
+  ASSERT_EQ(Play({"--shard", "2/2", "--map", Path("layout.zvl"), "--trace", Path("s2.jsonl")}).Code, 0);
+  const SimRun merged = Sim({"merge", Path("s1.jsonl"), Path("s2.jsonl"), "--trace", Path("m.jsonl")});
+  EXPECT_EQ(merged.Code, 2);
+  EXPECT_NE(
+      merged.Err.find("are not shards of one run: game 2: starting layouts that differ at column 1, row 1"),
+      std::string::npos)
+      << merged.Err;
 }
 
 TEST_F(Merge, MoreShardsThanGamesLeaveEmptyShards) {
@@ -120,6 +158,7 @@ TEST_F(Merge, BadTracesAreNamedWithFileAndLine) {
   const std::string s1 = Slurp(Path("s1.jsonl"));
   const std::string s2 = Slurp(Path("s2.jsonl"));
   const std::string gz = Slurp(Path("s1.jsonl.gz"));
+  const std::size_t firstGame = s1.find('\n') + 1;  // after the run line
   const std::size_t firstEnd = s1.find("\"end\"");
   const std::size_t secondGame = s1.find('\n', firstEnd) + 1;
   const auto lineOf = [&](std::size_t offset) {
@@ -156,7 +195,7 @@ TEST_F(Merge, BadTracesAreNamedWithFileAndLine) {
        {},
        "bad.jsonl:" + lineOf(secondGame) + ": not a JSON object"},
       {"a game again",
-       s1.substr(0, secondGame) + s1.substr(0, secondGame),
+       s1.substr(0, secondGame) + s1.substr(firstGame, secondGame - firstGame),
        false,
        {Path("s2.jsonl")},
        "bad.jsonl:" + lineOf(secondGame) + ": game 1 comes after game 1"},

@@ -63,18 +63,18 @@ TEST_F(Report, PartialTraceIsShownAndSaidSo) {
   Put("broken.jsonl", broken);
   const SimRun run = Sim({"report", Path("broken.jsonl"), "--out", Path("r.html")});
   EXPECT_EQ(run.Code, 2);
-  EXPECT_NE(run.Err.find("broken.jsonl:1: no placement"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("broken.jsonl:3: \"kind\" is not a piece letter"), std::string::npos) << run.Err;
   EXPECT_FALSE(std::filesystem::exists(Path("r.html")));
 }
 
-// A window's record has start and change lines: they count for nothing, and a fault after them
-// is still named by its own line.
+// A window's record has change lines, and a later version may add kinds of lines: they count for
+// nothing, and a fault after them is still named by its own line.
 TEST_F(Report, LinesOfOtherKindsAreSkipped) {
   ASSERT_EQ(Sim({"play", "--games", "2", "--max-pieces", "40", "--trace", Path("t.jsonl")}).Code, 0);
   const std::string whole = Slurp(Path("t.jsonl"));
   std::string record = whole;
   record.insert(record.find("{\"game\":2"), "{\"game\":2,\"change\":1,\"garbage\":10,\"lookahead\":2}\n");
-  record.insert(0, "{\"game\":1,\"seed\":1,\"speed\":10,\"garbage\":55,\"lookahead\":1,\"map\":[]}\n");
+  record.insert(record.find("{\"game\":1"), "{\"game\":1,\"note\":\"a later kind\"}\n");
   Put("record.jsonl", record);
   std::string error;
   Json plain = ReportData(Path("t.jsonl"), error);
@@ -87,7 +87,7 @@ TEST_F(Report, LinesOfOtherKindsAreSkipped) {
   record.replace(record.find("\"kind\":\""), 9, "\"kind\":\"X");
   Put("broken.jsonl", record);
   ReportData(Path("broken.jsonl"), error);
-  EXPECT_EQ(error, Path("broken.jsonl") + ":2: no placement (kind, rotation 1..4, column -1..9)");
+  EXPECT_EQ(error, Path("broken.jsonl") + ":4: \"kind\" is not a piece letter");
 }
 
 TEST_F(Report, PageHoldsTheLibraryAndNoTextCanCloseItsScripts) {

@@ -74,8 +74,19 @@ TEST_F(Trace, LinesFollowTheGame) {
   std::int32_t lines1to4[5] = {};
   std::int32_t garbageRows = 0;
   const Json* previous = nullptr;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0]["run"], "zorvel-sim " + std::string(ZORVEL_VERSION)) << "the trace says what made it";
+  EXPECT_EQ(lines[0]["shard"], Json({1, 1}));
   for (const Json& line : lines) {
+    if (line.contains("run")) continue;
     ASSERT_EQ(line["game"], game);
+    if (line.contains("map")) {
+      EXPECT_EQ(piece, 0) << "the start line comes first";
+      EXPECT_EQ(line["seed"], 3);
+      EXPECT_EQ(line["garbage"], 5);
+      EXPECT_EQ(line["map"][0][0], 8) << "the starting layout";
+      continue;
+    }
     if (line.contains("end")) {
       const bool topOut = line["end"] == "topout";
       EXPECT_EQ(line["pieces"], topOut ? piece + 1 : piece) << "game " << game;  // a failed spawn counts
@@ -135,12 +146,12 @@ TEST(PlayGame, AllocatesNothingWhilePlaying) {
   PlayConfig config;
   config.MaxPieces = 40;
   config.Garbage = 5;
-  std::int32_t pieces = 0;
+  std::int32_t lines = 0;
+  const auto count = [](void* counted, const char*, std::size_t) { ++*static_cast<std::int32_t*>(counted); };
   const std::uint64_t before = zorvel::testing::AllocationCount();
-  const GameResult result = PlayGame(
-      config, 1, [](void* count, const PieceRecord&) { ++*static_cast<std::int32_t*>(count); }, &pieces);
+  const GameResult result = PlayGame(config, 1, LineSink{count, &lines}, nullptr);
   EXPECT_EQ(zorvel::testing::AllocationCount(), before);
-  EXPECT_EQ(pieces, result.Pieces - (result.End == GameEnd::TopOut ? 1 : 0));
+  EXPECT_EQ(lines, 2 + result.Pieces - (result.End == GameEnd::TopOut ? 1 : 0));  // start, pieces, end
 }
 
 // Each game of a run draws from its own seed, mixed from the run's and its number: a slip there

@@ -11,11 +11,8 @@
 #include "tools/sim/sim_options.h"
 #include "tools/sim/sim_play.h"
 #include "tools/sim/sim_report.h"
+#include "tools/sim/sim_run.h"
 #include "tools/sim/sim_weights.h"
-
-#ifndef ZORVEL_VERSION
-#define ZORVEL_VERSION "unknown"
-#endif
 
 namespace zorvel::sim {
 namespace {
@@ -59,7 +56,7 @@ constexpr Command kCommands[] = {
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app{
       "zorvel-sim: plays zorvel games headless with the AI player, or scores one piece's placements."};
-  app.set_version_flag("--version", "zorvel-sim " ZORVEL_VERSION);
+  app.set_version_flag("--version", ProgramName());
   app.require_subcommand(1);
 
   SimArgs args;

@@ -1,14 +1,18 @@
 #include "tools/sim/sim_compare.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "editor/map_file.h"
 #include "files/safe_file.h"
 #include "flow/settings.h"
+#include "record/record_io.h"
+#include "tools/sim/sim_run.h"
 #include "tools/sim/sim_stats.h"
 #include "tools/sim/sim_summary.h"
 #include "tools/sim/sim_weights.h"
-#include "tools/sim/trace_io.h"
 
 namespace zorvel::sim {
 namespace {
@@ -77,33 +81,56 @@ std::string Describe(const PlayConfig& c, const std::string& map, const std::str
          (map.empty() ? "" : ", map " + map) + (weights.empty() ? "" : ", weights " + weights);
 }
 
-std::vector<GameResult> ReadResults(const std::string& path, FileId& id) {
-  TraceGameReader reader;
+// A trace's games: their results and, where the trace states them, how they start.
+struct TraceGames {
+  FileId Id;
+  std::vector<GameResult> Results;
+  std::vector<std::optional<StartRecord>> Starts;
+};
+
+TraceGames ReadGames(const std::string& path) {
+  RecordGameReader reader;
   std::string error;
   if (!reader.Open(path, error)) throw InputError{error};
-  id = reader.Id();
-  std::vector<GameResult> results;
-  TraceGame game;
-  while (reader.Next(game)) results.push_back(game.Result);
+  TraceGames games;
+  games.Id = reader.Id();
+  RecordGame game;
+  while (reader.Next(game)) {
+    games.Results.push_back(game.Result);
+    games.Starts.push_back(game.Start);
+  }
   if (!reader.Error().empty()) throw InputError{reader.Error()};
-  if (results.empty()) throw InputError{path + " holds no game"};
-  return results;
+  if (games.Results.empty()) throw InputError{path + " holds no game"};
+  return games;
 }
 
 int CompareTraces(const CompareArgs& args, std::ostream& out) {
   if (args.Traces.size() != 2) throw InputError{"compare takes two traces, A and B, or none"};
-  FileId ids[2];
-  const std::vector<GameResult> a = ReadResults(args.Traces[0], ids[0]);
-  const std::vector<GameResult> b = ReadResults(args.Traces[1], ids[1]);
-  bool same = a.size() == b.size();
-  for (std::size_t i = 0; same && i < a.size(); ++i) same = a[i].Game == b[i].Game;
-  if (!same) throw InputError{"the traces do not hold the same games, so they cannot be paired"};
+  const TraceGames a = ReadGames(args.Traces[0]);
+  const TraceGames b = ReadGames(args.Traces[1]);
+  const std::string both = args.Traces[0] + " and " + args.Traces[1];
+  if (a.Results.size() != b.Results.size())
+    throw InputError{both + " do not hold the same games: " + std::to_string(a.Results.size()) + " and " +
+                     std::to_string(b.Results.size()) + " games"};
+  for (std::size_t i = 0; i < a.Results.size(); ++i) {
+    const std::int32_t game = a.Results[i].Game;
+    if (game != b.Results[i].Game)
+      throw InputError{both + " do not hold the same games: game " + std::to_string(game) + " and game " +
+                       std::to_string(b.Results[i].Game)};
+    // Traces older than start lines cannot tell; those that state them must agree.
+    if (a.Starts[i].has_value() && b.Starts[i].has_value()) {
+      const std::string difference = StartDifference(*a.Starts[i], *b.Starts[i]);
+      if (!difference.empty())
+        throw InputError{both + " do not play the same games: game " + std::to_string(game) + ": " +
+                         difference};
+    }
+  }
   if (args.Json) {
     nlohmann::ordered_json summary{{"a", {{"trace", args.Traces[0]}}}, {"b", {{"trace", args.Traces[1]}}}};
-    summary.update(CompareJson(a, b));
+    summary.update(CompareJson(a.Results, b.Results));
     out << summary.dump() << "\n";
   } else {
-    out << "A: " << args.Traces[0] << "\nB: " << args.Traces[1] << "\n" << CompareText(a, b);
+    out << "A: " << args.Traces[0] << "\nB: " << args.Traces[1] << "\n" << CompareText(a.Results, b.Results);
   }
   return 0;
 }
@@ -137,10 +164,15 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
   }
 
   // Both traces appear only when both sides have played.
-  TraceFile traces[2];
+  RecordFile traces[2];
   for (int s = 0; s < 2; ++s) {
     std::string error;
-    if (!sides[s]->Trace.empty() && !traces[s].Open(sides[s]->Trace, error)) throw InputError{error};
+    if (sides[s]->Trace.empty()) continue;
+    if (!traces[s].Open(sides[s]->Trace, error)) throw InputError{error};
+    if (!WriteRunLine(traces[s].Writer(), configs[s])) {
+      err << "zorvel-sim: cannot write " << sides[s]->Trace << ": " << std::strerror(errno) << "\n";
+      return kExitFailure;
+    }
   }
   std::vector<GameResult> results[2];
   std::string error;

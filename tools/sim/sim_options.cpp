@@ -3,9 +3,9 @@
 #include <charconv>
 #include <thread>
 
-#include "flow/game_record.h"
 #include "flow/setting_option.h"
 #include "flow/settings.h"
+#include "record/record_lines.h"
 #include "tools/sim/sim_play.h"
 
 namespace zorvel::sim {

@@ -22,9 +22,9 @@
 #include "files/safe_file.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"
+#include "tools/sim/sim_run.h"
 #include "tools/sim/sim_summary.h"
 #include "tools/sim/sim_weights.h"
-#include "tools/sim/trace_io.h"
 
 namespace zorvel::sim {
 namespace {
@@ -33,7 +33,7 @@ inline constexpr std::int32_t kReadyFrames = 60;
 inline constexpr std::int32_t kSimFallInterval =
     1;  // every piece spawns, lands, locks and clears in one frame
 
-bool CopyFile(std::FILE* from, TraceWriter& to) {
+bool CopyFile(std::FILE* from, RecordWriter& to) {
   if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return false;
   char chunk[1 << 16];
   std::size_t got;
@@ -42,70 +42,52 @@ bool CopyFile(std::FILE* from, TraceWriter& to) {
   return std::ferror(from) == 0;
 }
 
-// Counts the pieces and, with a trace file, writes their lines.
+// Writes a game's lines into the trace or its buffer, keeping the first failure.
 struct GameSink {
-  PlayProgress* Progress;
-  TraceWriter* Out;  // null without a trace
+  RecordWriter* Out;
   bool Failed = false;
   int Code = 0;  // errno of the failed write
-  char Line[kTraceLineCapacity];
 };
 
-void Write(GameSink& sink, std::size_t length) {
-  if (!sink.Failed && !sink.Out->Write(sink.Line, length)) {
+void WriteLine(void* context, const char* line, std::size_t length) {
+  auto& sink = *static_cast<GameSink*>(context);
+  if (!sink.Failed && !sink.Out->Write(line, length)) {
     sink.Failed = true;
     sink.Code = errno;
   }
 }
 
-void CountAndWrite(void* context, const PieceRecord& record) {
-  auto& sink = *static_cast<GameSink*>(context);
-  sink.Progress->Pieces.fetch_add(1, std::memory_order_relaxed);
-  if (sink.Out != nullptr) Write(sink, FormatPieceLine(record, sink.Line));
-}
-
-// The weights of the game this thread plays: the play step takes a plain function.
-thread_local const SearchWeights* weightsInPlay = &kBuiltInSearchWeights;
-
-void PlaceWithWeights(Game& game) {
-  AiPlacePiece(game, *weightsInPlay);
-}
-
 }  // namespace
 
-GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, PieceSinkFn sink, void* context) {
+GameResult PlayGame(const PlayConfig& config, std::int32_t gameNumber, LineSink sink,
+                    PlayProgress* progress) {
   Game game{};
   GameSettings settings{kSimFallInterval, config.Garbage, config.LookAhead, 1};
   PanelRequests requests{};
   ResetGame(game, settings, requests, config.Map);
   game.Random = SeededRandom(GameSeed(config.Seed, gameNumber));
-  weightsInPlay = &config.Weights;
-  for (std::int32_t frame = 0; frame < kReadyFrames; ++frame)
-    PlayStep(game, settings, requests, PlaceWithWeights);
+  GameRecorder recorder{};
+  recorder.Sink = sink;
+  RecordGameStart(recorder, game, gameNumber, config.Seed, config.Map);
+  const auto place = [&config](Game& played) { AiPlacePiece(played, config.Weights); };
+  for (std::int32_t frame = 0; frame < kReadyFrames; ++frame) PlayStep(game, settings, requests, place);
 
-  GameResult result;
-  result.Game = gameNumber;
-  PieceRecord record{};
+  GameEnd end = GameEnd::MaxPieces;
   while (game.PieceCount < config.MaxPieces) {
     const std::int32_t before = game.PieceCount;
-    PlayStep(game, settings, requests, PlaceWithWeights);
+    PlayStep(game, settings, requests, place);
     if (game.Phase == PlayPhase::GameOver) {
-      result.End = GameEnd::TopOut;
+      end = GameEnd::TopOut;
       break;
     }
     if (game.Phase != PlayPhase::Spawn || game.PieceCount != before + 1) {
       std::fprintf(stderr, "zorvel-sim: game %d: a frame did not finish exactly one piece\n", gameNumber);
       std::abort();
     }
-    const std::int32_t cleared = MarkedRowCount(game.Marks);  // the marks outlive the removal
-    result.Lines += cleared;
-    if (sink == nullptr) continue;
-    CapturePieceRecord(game, gameNumber, cleared, record);
-    sink(context, record);
+    RecordAfterStep(recorder, game);
+    if (progress != nullptr) progress->Pieces.fetch_add(1, std::memory_order_relaxed);
   }
-  result.Pieces = game.PieceCount;
-  for (std::int32_t n = 1; n <= 4; ++n) result.Clears[n] = game.Clears.Counts[n];
-  return result;
+  return RecordGameEnd(recorder, game, end);
 }
 
 std::int32_t ShardGameCount(const PlayConfig& config) {
@@ -117,8 +99,8 @@ std::int32_t ShardGame(const PlayConfig& config, std::int32_t index) {
   return config.ShardIndex + index * config.ShardCount;
 }
 
-bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onResult, PlayProgress& progress,
-               std::string& error) {
+bool PlayGames(const PlayConfig& config, RecordWriter* trace, const ResultFn& onResult,
+               PlayProgress& progress, std::string& error) {
   // Games are counted by their place in the shard, from 1, and played as the run's game number.
   const std::int64_t games = ShardGameCount(config);
   if (games == 0) return true;
@@ -161,7 +143,6 @@ bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onR
           number = nextGame++;
         }
         GameSink sink{};
-        sink.Progress = &progress;
         std::FILE* buffer = nullptr;
         if (buffered) {
           buffer = std::tmpfile();
@@ -172,11 +153,11 @@ bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onR
             return;
           }
         }
-        TraceWriter bufferWriter(buffer, false);
+        RecordWriter bufferWriter(buffer, false);
         sink.Out = buffered ? &bufferWriter : trace;
+        const LineSink lines = sink.Out != nullptr ? LineSink{WriteLine, &sink} : LineSink{};
         const GameResult result =
-            PlayGame(config, ShardGame(config, static_cast<std::int32_t>(number - 1)), CountAndWrite, &sink);
-        if (sink.Out != nullptr) Write(sink, FormatEndLine(result, sink.Line));
+            PlayGame(config, ShardGame(config, static_cast<std::int32_t>(number - 1)), lines, &progress);
         progress.Games.fetch_add(1, std::memory_order_relaxed);
 
         std::lock_guard lock(mutex);
@@ -275,9 +256,10 @@ void AddPlayCommand(CLI::App& command, PlayArgs& args) {
                       std::to_string(kGarbageOff) + " is none");
   command.add_option("--map", args.Map, "Starting layout: a map file (.zvl)");
   command.add_option("--weights", args.Weights, kWeightsHelp);
-  command.add_option("--trace", args.Trace,
-                     "Write game records as JSON Lines: one line per placed piece, one per game end; "
-                     "gzip-compressed when the name ends in .gz");
+  command.add_option(
+      "--trace", args.Trace,
+      "Write game records as JSON Lines: a line stating the run, then for every game its start "
+      "line, one line per placed piece and its end line; gzip-compressed when the name ends in .gz");
   command.add_flag("--json", args.Json, "Print the summary as one JSON object");
 }
 
@@ -294,8 +276,12 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   if (!args.Trace.empty() && !CheckOutputPath(args.Trace, inputs, error)) throw InputError{error};
 
   // Everything is checked: only now is anything created, and the trace only appears whole.
-  TraceFile trace;
+  RecordFile trace;
   if (!args.Trace.empty() && !trace.Open(args.Trace, error)) throw InputError{error};
+  if (!args.Trace.empty() && !WriteRunLine(trace.Writer(), config)) {
+    err << "zorvel-sim: cannot write " << args.Trace << ": " << std::strerror(errno) << "\n";
+    return kExitFailure;
+  }
 
   nlohmann::ordered_json head{
       {"seed", config.Seed},       {"games", config.Games},          {"lookahead", config.LookAhead},

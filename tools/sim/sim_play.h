@@ -12,8 +12,9 @@
 #include "ai/placement_search.h"
 #include "field/edit_map.h"
 #include "field/playfield.h"
-#include "flow/game_record.h"
 #include "flow/settings.h"
+#include "record/record_io.h"
+#include "record/recorder.h"
 #include "tools/sim/sim_options.h"
 
 namespace zorvel::sim {
@@ -36,28 +37,24 @@ struct PlayConfig {
 std::int32_t ShardGameCount(const PlayConfig& config);
 std::int32_t ShardGame(const PlayConfig& config, std::int32_t index);
 
-// Receives each placed piece; `context` is passed through.
-using PieceSinkFn = void (*)(void* context, const PieceRecord& record);
-
-// Plays game number `game` (1-based) to its end. Allocates nothing.
-GameResult PlayGame(const PlayConfig& config, std::int32_t game, PieceSinkFn sink, void* context);
-
 struct PlayProgress {
   std::atomic<std::int64_t> Pieces{0};
   std::atomic<std::int32_t> Games{0};
 };
 
+// Plays game number `game` (1-based) to its end; its lines, start to end, go to `sink` (nowhere
+// when its Write is null), its pieces are counted in `progress` (may be null). Allocates nothing.
+GameResult PlayGame(const PlayConfig& config, std::int32_t game, LineSink sink, PlayProgress* progress);
+
 // Receives each game's result in game order, as soon as that game and every earlier one are done.
 using ResultFn = std::function<void(const GameResult&)>;
 
-class TraceWriter;
-
-// Plays the shard's games over config.Threads threads. With `trace`, writes the trace there in
-// game order, whatever the thread count. Memory stays bounded however many games run. False with
-// `error` when the trace cannot be written or a resource (memory, a thread) runs out; results
-// after such a failure are not handed out.
-bool PlayGames(const PlayConfig& config, TraceWriter* trace, const ResultFn& onResult, PlayProgress& progress,
-               std::string& error);
+// Plays the shard's games over config.Threads threads. With `trace`, writes the games' lines there
+// in game order, whatever the thread count (the run line is the caller's). Memory stays bounded however many
+// games run. False with `error` when the trace cannot be written or a resource (memory, a thread) runs out;
+// results after such a failure are not handed out.
+bool PlayGames(const PlayConfig& config, RecordWriter* trace, const ResultFn& onResult,
+               PlayProgress& progress, std::string& error);
 
 struct PlayArgs {
   RunArgs Run;

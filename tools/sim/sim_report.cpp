@@ -6,9 +6,9 @@
 
 #include "field/playfield.h"
 #include "files/safe_file.h"
+#include "record/record_io.h"
 #include "tools/sim/report_assets.h"
 #include "tools/sim/sim_options.h"
-#include "tools/sim/trace_io.h"
 
 namespace zorvel::sim {
 namespace {
@@ -17,9 +17,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::int32_t kMaxHoles = kColumns * kRows;
 constexpr std::size_t kMaxCourseBins = 400;
-constexpr std::int32_t kFirstColumn = -1;  // the I piece's rotation 2 reaches furthest left
-constexpr std::int32_t kLastColumn = 9;
-constexpr std::int32_t kColumnCount = kLastColumn - kFirstColumn + 1;
 constexpr double kQuantiles[] = {0.10, 0.25, 0.50, 0.75, 0.90};
 
 // Stack height and holes by piece number; a bin holds counts of each value, so bins merge
@@ -88,78 +85,65 @@ class Course {
 };
 
 // Highest occupied row, and empty cells below the top of their column, of a trace's board.
-bool MeasureBoard(const nlohmann::json& board, std::int32_t& height, std::int32_t& holes) {
-  if (!board.is_array() || board.size() != kRows) return false;
-  std::int32_t top[kColumns] = {};
-  std::int32_t empty[kColumns] = {};  // empty cells from row 1 up to the current row
-  std::int32_t emptyBelowTop[kColumns] = {};
-  for (std::int32_t r = 1; r <= kRows; ++r) {
-    const nlohmann::json& row = board[static_cast<std::size_t>(r - 1)];
-    if (!row.is_array() || row.size() != kColumns) return false;
-    for (std::int32_t c = 0; c < kColumns; ++c) {
-      const nlohmann::json& cell = row[static_cast<std::size_t>(c)];
-      if (!cell.is_number_integer()) return false;
-      const std::int64_t code = cell.get<std::int64_t>();
+void MeasureBoard(const Playfield& board, std::int32_t& height, std::int32_t& holes) {
+  height = 0;
+  holes = 0;
+  for (std::int32_t c = 1; c <= kColumns; ++c) {
+    std::int32_t empty = 0;  // empty cells from row 1 up to the current row
+    for (std::int32_t r = 1; r <= kRows; ++r) {
+      const std::int32_t code = board.Cells[c][r];
       if (code == kEmptyCell) {
-        ++empty[c];
-      } else if (code >= 1 && code <= kGreyCell) {
-        top[c] = r;
-        emptyBelowTop[c] = empty[c];
+        ++empty;
+      } else if (IsOccupied(code)) {
+        height = std::max(height, r);
+        holes += empty;
+        empty = 0;
       }
     }
   }
-  height = 0;
-  holes = 0;
-  for (std::int32_t c = 0; c < kColumns; ++c) {
-    height = std::max(height, top[c]);
-    holes += emptyBelowTop[c];
+}
+
+// The reference columns any placement may use: the widest span of every kind and rotation.
+ReferenceSpan AllReferenceColumns() {
+  ReferenceSpan all{kColumns, 1};
+  for (std::int32_t kind = 1; kind <= 7; ++kind) {
+    for (std::int32_t rotation = 1; rotation <= 4; ++rotation) {
+      const ReferenceSpan span = ReferenceColumns(kind, rotation);
+      all.First = std::min(all.First, span.First);
+      all.Last = std::max(all.Last, span.Last);
+    }
   }
-  return true;
+  return all;
 }
 
 }  // namespace
 
 nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
-  TraceGameReader reader;
+  RecordGameReader reader;
   if (!reader.Open(path, error)) return {};
+  const ReferenceSpan columns = AllReferenceColumns();
+  const std::int32_t columnCount = columns.Last - columns.First + 1;
   Json games = Json::array();
   std::int64_t clears[5] = {};
-  std::vector<std::int64_t> placements(7 * 4 * kColumnCount, 0);
+  std::vector<std::int64_t> placements(static_cast<std::size_t>(7 * 4 * columnCount), 0);
   Course course;
   std::string partial;
-  TraceGame game;
+  RecordGame game;
   while (reader.Next(game)) {
-    for (std::size_t i = 0; i + 1 < game.Parsed.size(); ++i) {
-      const nlohmann::json& line = game.Parsed[i];
-      const std::string where = path + ":" + std::to_string(game.ParsedAt[i]) + ": ";
-      const auto kind = line.find("kind");
-      const auto rotation = line.find("rotation");
-      const auto column = line.find("column");
-      const auto board = line.find("board");
-      std::int32_t k = 0;
-      if (kind != line.end() && kind->is_string() && kind->get_ref<const std::string&>().size() == 1)
-        k = PieceKindFromLetter(kind->get_ref<const std::string&>()[0]);
-      if (k == 0 || rotation == line.end() || column == line.end() || !rotation->is_number_integer() ||
-          !column->is_number_integer() || *rotation < 1 || *rotation > 4 || *column < kFirstColumn ||
-          *column > kLastColumn) {
-        error = where + "no placement (kind, rotation 1..4, column -1..9)";
-        return {};
-      }
+    for (std::size_t i = 0; i < game.Pieces.size(); ++i) {
+      const PieceRecord& piece = game.Pieces[i];
       std::int32_t height = 0;
       std::int32_t holes = 0;
-      if (board == line.end() || !MeasureBoard(*board, height, holes)) {
-        error = where + "no board of 20 rows of 10 cell codes";
-        return {};
-      }
-      ++placements[static_cast<std::size_t>(((k - 1) * 4 + rotation->get<std::int32_t>() - 1) * kColumnCount +
-                                            column->get<std::int32_t>() - kFirstColumn)];
+      MeasureBoard(piece.Board, height, holes);
+      ++placements[static_cast<std::size_t>(((piece.Kind - 1) * 4 + piece.Rotation - 1) * columnCount +
+                                            piece.Column - columns.First)];
       course.Add(static_cast<std::int32_t>(i) + 1, height, holes);
     }
     const GameResult& r = game.Result;
     for (std::int32_t n = 1; n <= 4; ++n) clears[n] += r.Clears[n];
     const bool topOut = r.End == GameEnd::TopOut;
     games.push_back(Json{{"game", r.Game},
-                         {"survived", static_cast<std::int64_t>(game.Parsed.size()) - 1},
+                         {"survived", static_cast<std::int64_t>(game.Pieces.size())},
                          {"lines", r.Lines},
                          {"topout", topOut}});
   }
@@ -178,8 +162,8 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
   for (std::int32_t k = 0; k < 7; ++k) {
     Json rotations = Json::array();
     for (std::int32_t r = 0; r < 4; ++r) {
-      const auto first = placements.begin() + (k * 4 + r) * kColumnCount;
-      rotations.push_back(std::vector<std::int64_t>(first, first + kColumnCount));
+      const auto first = placements.begin() + (k * 4 + r) * columnCount;
+      rotations.push_back(std::vector<std::int64_t>(first, first + columnCount));
     }
     kinds.push_back(rotations);
   }
@@ -187,8 +171,8 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
               {"partial", partial.empty() ? Json() : Json(partial)},
               {"games", games},
               {"clears", {clears[1], clears[2], clears[3], clears[4]}},
-              {"first_column", kFirstColumn},
-              {"last_column", kLastColumn},
+              {"first_column", columns.First},
+              {"last_column", columns.Last},
               {"placements", kinds},
               {"course", course.ToJson()}};
 }

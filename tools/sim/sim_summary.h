@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "flow/game_record.h"
+#include "record/record_lines.h"
 
 namespace zorvel::sim {
 

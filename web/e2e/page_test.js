@@ -67,8 +67,10 @@ async function openPage(browser, base, query, errors, file = 'index.html') {
 }
 
 async function recordLines(page, count, timeout) {
-  await page.waitForFunction((n) => Number(document.getElementById('record').dataset.lines || 0) >= n, count,
-                             {timeout, polling: 200});
+  // Each game's start line comes before its pieces: count the piece lines.
+  await page.waitForFunction(
+      (n) => (document.getElementById('record').textContent.match(/"piece"/g) || []).length >= n, count,
+      {timeout, polling: 200});
   const text = await page.$eval('#record', (e) => e.textContent);
   return text.split('\n').filter((l) => l.includes('"piece"')).slice(0, count);
 }

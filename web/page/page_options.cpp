@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "flow/game_record.h"
+#include "record/record_lines.h"
 
 namespace zorvel::web {
 namespace {

@@ -1,0 +1,88 @@
+#include "record/recorder.h"
+
+#include "field/piece_queue.h"
+#include "field/row_clearing.h"
+#include "flow/settings.h"
+
+namespace zorvel {
+namespace {
+
+void Write(GameRecorder& recorder, std::size_t length) {
+  if (recorder.Sink.Write != nullptr) recorder.Sink.Write(recorder.Sink.Context, recorder.Line, length);
+}
+
+// The gap column of a freshly raised garbage row: its one empty cell.
+std::int32_t GarbageGap(const Playfield& field) {
+  for (std::int32_t c = 1; c <= kColumns; ++c)
+    if (field.Cells[c][1] == kEmptyCell) return c;
+  return 0;
+}
+
+}  // namespace
+
+void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t cleared,
+                        PieceRecord& record) {
+  record.Game = gameNumber;
+  record.Piece = game.PieceCount;
+  record.Kind = game.Piece.Kind;
+  // The queue moves only at a spawn, so it still holds what the AI saw.
+  record.Next[0] = game.Queue.Slots[1];
+  record.Next[1] = KindAfterNext(game.Queue);
+  record.Rotation = game.Piece.Rotation;
+  record.Column = game.Piece.Column;
+  record.Row = game.Piece.Row;
+  record.Cleared = cleared;
+  const std::int32_t interval = game.InForce.GarbageInterval;
+  const bool raised = interval < kGarbageOff && game.PieceCount % interval == 0;
+  record.GarbageGap = raised ? GarbageGap(game.Field) : 0;
+  record.Board = game.Field;
+}
+
+GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t lines, GameEnd end) {
+  GameResult result;
+  result.Game = gameNumber;
+  result.Pieces = game.PieceCount;
+  result.Lines = lines;
+  for (std::int32_t n = 1; n <= 4; ++n) result.Clears[n] = game.Clears.Counts[n];
+  result.End = end;
+  return result;
+}
+
+void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t gameNumber, std::uint64_t runSeed,
+                     const EditMap& map) {
+  recorder.Game = gameNumber;
+  recorder.Recorded = 0;
+  recorder.Lines = 0;
+  recorder.Garbage = game.InForce.GarbageInterval;
+  recorder.LookAhead = game.InForce.LookAhead;
+  if (recorder.Sink.Write == nullptr) return;
+  const StartRecord start{
+      gameNumber, runSeed, game.InForce.FallInterval, game.InForce.GarbageInterval, game.InForce.LookAhead,
+      map};
+  Write(recorder, FormatStartLine(start, recorder.Line));
+}
+
+void RecordAfterStep(GameRecorder& recorder, const Game& game) {
+  // Requests are applied in lock delay frames, always before the clear phase of the same piece ends.
+  if (game.InForce.GarbageInterval != recorder.Garbage || game.InForce.LookAhead != recorder.LookAhead) {
+    recorder.Garbage = game.InForce.GarbageInterval;
+    recorder.LookAhead = game.InForce.LookAhead;
+    const ChangeRecord change{recorder.Game, game.PieceCount, recorder.Garbage, recorder.LookAhead};
+    Write(recorder, FormatChangeLine(change, recorder.Line));
+  }
+  if (game.Phase != PlayPhase::Spawn || game.PieceCount <= recorder.Recorded) return;
+  const std::int32_t cleared = MarkedRowCount(game.Marks);
+  recorder.Recorded = game.PieceCount;
+  recorder.Lines += cleared;
+  if (recorder.Sink.Write == nullptr) return;
+  CapturePieceRecord(game, recorder.Game, cleared, recorder.Piece);
+  Write(recorder, FormatPieceLine(recorder.Piece, recorder.Line));
+}
+
+GameResult RecordGameEnd(GameRecorder& recorder, const Game& game, GameEnd end) {
+  const GameResult result = ResultOf(game, recorder.Game, recorder.Lines, end);
+  Write(recorder, FormatEndLine(result, recorder.Line));
+  return result;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,154 @@
+#include "record/record_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace zorvel {
+namespace {
+
+std::string Line(std::size_t (*format)(const PieceRecord&, RecordLineBuffer&), const PieceRecord& piece) {
+  RecordLineBuffer buffer;
+  return std::string(buffer, format(piece, buffer));
+}
+
+PieceRecord SamplePiece() {
+  PieceRecord piece{};
+  piece.Game = 3;
+  piece.Piece = 17;
+  piece.Kind = kT;
+  piece.Next[0] = kI;
+  piece.Next[1] = kO;
+  piece.Rotation = 2;
+  piece.Column = 0;  // T in rotation 2 has its cells from column 1 on
+  piece.Row = 4;
+  piece.Cleared = 1;
+  piece.GarbageGap = 7;
+  for (std::int32_t c = 1; c <= kColumns; ++c) piece.Board.Cells[c][1] = c == 7 ? 0 : kGreyCell;
+  piece.Board.Cells[2][2] = kT;
+  return piece;
+}
+
+// Every kind of line formats to what readers of earlier versions read and parses back to itself.
+TEST(RecordLines, EveryKindRoundTrips) {
+  RecordLineBuffer buffer;
+  std::string error;
+  RecordLine line;
+
+  const PieceRecord piece = SamplePiece();
+  const std::string text = Line(FormatPieceLine, piece);
+  const std::string prefix =
+      "{\"game\":3,\"piece\":17,\"kind\":\"T\",\"next\":[\"I\",\"O\"],\"rotation\":2,\"column\":0,\"row\":4,"
+      "\"cleared\":1,\"garbage\":7,\"board\":[[8,8,8,8,8,8,0,8,8,8],[0,4,0,";
+  EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+  ASSERT_EQ(text.back(), '\n');
+  ASSERT_TRUE(ParseRecordLine(std::string_view(text).substr(0, text.size() - 1), line, error)) << error;
+  ASSERT_EQ(line.Kind, RecordLineKind::Piece);
+  EXPECT_EQ(std::memcmp(&line.Piece, &piece, sizeof piece), 0);
+
+  StartRecord start{2, 18446744073709551615u, 30, 25, 2, {}};
+  start.Map.Cells[10][15] = 5;
+  std::size_t n = FormatStartLine(start, buffer);
+  ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
+  ASSERT_EQ(line.Kind, RecordLineKind::Start);
+  EXPECT_EQ(line.Start.Seed, start.Seed);
+  EXPECT_EQ(line.Start.Speed, 30);
+  EXPECT_EQ(line.Start.Map.Cells[10][15], 5);
+
+  n = FormatChangeLine(ChangeRecord{2, 12, 50, 1}, buffer);
+  EXPECT_EQ(std::string(buffer, n), "{\"game\":2,\"change\":12,\"garbage\":50,\"lookahead\":1}\n");
+  ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
+  EXPECT_EQ(line.Kind, RecordLineKind::Change);
+  EXPECT_EQ(line.Change.Piece, 12);
+
+  GameResult result;
+  result.Game = 4;
+  result.Pieces = 90;
+  result.Clears[1] = 5;
+  result.Clears[4] = 1;
+  result.End = GameEnd::TopOut;
+  n = FormatEndLine(result, buffer);
+  EXPECT_EQ(std::string(buffer, n), "{\"game\":4,\"end\":\"topout\",\"pieces\":90,\"clears\":[5,0,0,1]}\n");
+  ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
+  EXPECT_EQ(line.End.Lines, 9);
+
+  n = FormatResultLine(result, 7, ValuesInForce{10, 55, 1, 1}, buffer);
+  EXPECT_EQ(std::string(buffer, n),
+            "{\"game\":4,\"end\":\"topout\",\"pieces\":90,\"clears\":[5,0,0,1],\"seed\":7,\"speed\":10,"
+            "\"garbage\":55,\"lookahead\":1}\n");
+  ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
+  EXPECT_EQ(line.Kind, RecordLineKind::End);  // a results line reads as an end line
+
+  RunRecord run{"zorvel-sim 1.0.0", 7, 200, 1000, 3, 64, 2, 10, "0123456789abcdef"};
+  n = FormatRunLine(run, buffer);
+  EXPECT_EQ(std::string(buffer, n),
+            "{\"run\":\"zorvel-sim 1.0.0\",\"seed\":7,\"games\":200,\"max_pieces\":1000,\"shard\":[3,64],"
+            "\"lookahead\":2,\"garbage\":10,\"weights\":\"0123456789abcdef\"}\n");
+  ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
+  ASSERT_EQ(line.Kind, RecordLineKind::Run);
+  EXPECT_EQ(std::memcmp(&line.Run, &run, sizeof run), 0);
+
+  ASSERT_TRUE(ParseRecordLine("{\"game\":1,\"note\":\"a later kind\"}", line, error));
+  EXPECT_EQ(line.Kind, RecordLineKind::Other);
+  EXPECT_EQ(line.Game, 1);
+}
+
+// A value out of its range is refused with the key and the range; the ranges are the game's own.
+TEST(RecordLines, ValuesOutOfTheirRangeAreRefused) {
+  const PieceRecord piece = SamplePiece();
+  std::string good = Line(FormatPieceLine, piece);
+  good.pop_back();
+  struct Case {
+    std::string From, To;  // replaced in the good piece line
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"\"column\":0", "\"column\":-1", "\"column\" is -1, not 0 to 8"},
+      {"\"column\":0", "\"column\":9", "\"column\" is 9, not 0 to 8"},
+      {"\"rotation\":2", "\"rotation\":5", "\"rotation\" is 5, not 1 to 4"},
+      {"\"row\":4", "\"row\":1", "\"row\" is 1, not 3 to 20"},
+      {"\"kind\":\"T\"", "\"kind\":\"X\"", "\"kind\" is not a piece letter"},
+      {"\"cleared\":1", "\"cleared\":5", "\"cleared\" is 5, not 0 to 4"},
+      {"\"garbage\":7", "\"garbage\":11", "\"garbage\" is 11, not 1 to 10"},
+      {"[8,8,8,8,8,8,0,8,8,8]", "[8,8,8,8,8,8,0,8,8]", "\"board\" has a row not of ten"},
+      {"\"piece\":17", "\"piece\":0", "\"piece\" is 0, not 1 to"},
+  };
+  RecordLine line;
+  for (const Case& c : cases) {
+    std::string text = good;
+    const std::size_t at = text.find(c.From);
+    ASSERT_NE(at, std::string::npos) << c.From;
+    text.replace(at, c.From.size(), c.To);
+    std::string error;
+    EXPECT_FALSE(ParseRecordLine(text, line, error)) << text;
+    EXPECT_NE(error.find(c.Says), std::string::npos) << c.To << ": " << error;
+  }
+  const struct {
+    const char* Text;
+    const char* Says;
+  } others[] = {
+      {"{\"game\":1,\"change\":3,\"garbage\":7,\"lookahead\":1}", "\"garbage\" is 7, not a multiple of 5"},
+      {"{\"game\":1,\"change\":3,\"garbage\":60,\"lookahead\":1}", "\"garbage\" is 60, not 5 to 55"},
+      {"{\"game\":1,\"end\":\"won\",\"pieces\":3,\"clears\":[0,0,0,0]}", "\"end\" is not an ending"},
+      {"{\"game\":0,\"end\":\"topout\",\"pieces\":3,\"clears\":[0,0,0,0]}", "\"game\" is 0"},
+      {"{\"run\":\"x\",\"seed\":-1}", "\"seed\" is not a whole number of 0 or more"},
+      {"[1,2]", "not a JSON object"},
+      {"{\"game\":1,\"piece\":", "not a JSON object"},
+  };
+  for (const auto& c : others) {
+    std::string error;
+    EXPECT_FALSE(ParseRecordLine(c.Text, line, error)) << c.Text;
+    EXPECT_NE(error.find(c.Says), std::string::npos) << c.Text << ": " << error;
+  }
+}
+
+TEST(RecordLines, RunSeedIsPlainDecimal) {
+  EXPECT_EQ(ParseRunSeed("18446744073709551615"), 18446744073709551615u);
+  EXPECT_EQ(ParseRunSeed("0"), 0u);
+  for (const char* bad : {"", "-1", "+5", "0x10", " 1", "18446744073709551616", "1e3"})
+    EXPECT_FALSE(ParseRunSeed(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace zorvel

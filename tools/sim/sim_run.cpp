@@ -1,0 +1,81 @@
+#include "tools/sim/sim_run.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tools/sim/sim_weights.h"
+
+#ifndef ZORVEL_VERSION
+#define ZORVEL_VERSION "unknown"
+#endif
+
+namespace zorvel::sim {
+namespace {
+
+// FNV-1a: a digest that tells weight sets apart, not a guard against forgery.
+std::uint64_t Digest(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+std::string Number(std::int64_t value) {
+  return std::to_string(value);
+}
+
+}  // namespace
+
+const char* ProgramName() {
+  return "zorvel-sim " ZORVEL_VERSION;
+}
+
+RunRecord RunOf(const PlayConfig& config) {
+  RunRecord run{};
+  std::snprintf(run.Program, sizeof run.Program, "%s", ProgramName());
+  run.Seed = config.Seed;
+  run.Games = config.Games;
+  run.MaxPieces = config.MaxPieces;
+  run.ShardIndex = config.ShardIndex;
+  run.ShardCount = config.ShardCount;
+  run.LookAhead = config.LookAhead;
+  run.Garbage = config.Garbage;
+  std::snprintf(run.Weights, sizeof run.Weights, "%016llx",
+                static_cast<unsigned long long>(Digest(WeightsJson(config.Weights.Weights))));
+  return run;
+}
+
+bool WriteRunLine(RecordWriter& writer, const PlayConfig& config) {
+  RecordLineBuffer line;
+  return writer.Write(line, FormatRunLine(RunOf(config), line));
+}
+
+std::string RunDifference(const RunRecord& a, const RunRecord& b) {
+  if (std::strcmp(a.Program, b.Program) != 0)
+    return std::string("made by ") + a.Program + " and by " + b.Program;
+  if (a.Seed != b.Seed) return "seed " + std::to_string(a.Seed) + " and " + std::to_string(b.Seed);
+  if (a.Games != b.Games) return Number(a.Games) + " and " + Number(b.Games) + " games";
+  if (a.MaxPieces != b.MaxPieces) return "max-pieces " + Number(a.MaxPieces) + " and " + Number(b.MaxPieces);
+  if (a.ShardCount != b.ShardCount)
+    return "shards of " + Number(a.ShardCount) + " and of " + Number(b.ShardCount);
+  if (a.LookAhead != b.LookAhead) return "look-ahead " + Number(a.LookAhead) + " and " + Number(b.LookAhead);
+  if (a.Garbage != b.Garbage) return "garbage " + Number(a.Garbage) + " and " + Number(b.Garbage);
+  if (std::strcmp(a.Weights, b.Weights) != 0)
+    return std::string("weights ") + a.Weights + " and " + b.Weights;
+  return "";
+}
+
+std::string StartDifference(const StartRecord& a, const StartRecord& b) {
+  if (a.Seed != b.Seed) return "seed " + std::to_string(a.Seed) + " and " + std::to_string(b.Seed);
+  for (std::int32_t r = 1; r <= kEditMapRows; ++r) {
+    for (std::int32_t c = 1; c <= kColumns; ++c) {
+      if (a.Map.Cells[c][r] != b.Map.Cells[c][r])
+        return "starting layouts that differ at column " + Number(c) + ", row " + Number(r);
+    }
+  }
+  return "";
+}
+
+}  // namespace zorvel::sim

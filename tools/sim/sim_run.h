@@ -1,0 +1,29 @@
+// What the simulator states about the traces it writes, and the checks of traces that must come
+// from one run (merge) or play the same games (compare).
+#pragma once
+
+#include <string>
+
+#include "record/record_io.h"
+#include "tools/sim/sim_play.h"
+
+namespace zorvel::sim {
+
+// "zorvel-sim <version>".
+const char* ProgramName();
+
+// The run line of a trace of `config`'s games.
+RunRecord RunOf(const PlayConfig& config);
+
+// Writes `config`'s run line; false on a write error (errno tells why).
+bool WriteRunLine(RecordWriter& writer, const PlayConfig& config);
+
+// The first difference between two run lines apart from the shard index ("seed 7 and 8"), or ""
+// when the traces are shards of one run.
+std::string RunDifference(const RunRecord& a, const RunRecord& b);
+
+// The first difference between two games' start lines that makes them other games: the seed or the
+// starting layout; "" when both play the same game.
+std::string StartDifference(const StartRecord& a, const StartRecord& b);
+
+}  // namespace zorvel::sim
