@@ -80,8 +80,8 @@ class RecordReader {
 
  private:
   bool Fill();
-  void* gz_ = nullptr;  // gzFile, where the build has zlib
-  int fd_ = -1;         // without zlib
+  [[maybe_unused]] void* gz_ = nullptr;  // gzFile, where the build has zlib
+  int fd_ = -1;                         // without zlib
   std::string path_;
   FileId id_;
   std::vector<char> buffer_;
@@ -91,7 +91,7 @@ class RecordReader {
   std::int64_t lineNumber_ = 0;
   std::string error_;
   bool cutOff_ = false;
-  bool streamFailed_ = false;
+  [[maybe_unused]] bool streamFailed_ = false;
 };
 
 // One game of a record, its lines parsed.
