@@ -7,7 +7,6 @@
 #include "app/app_state.h"
 #include "app/append_file.h"
 #include "app/command_line.h"
-#include "app/game_recorder.h"
 #include "app/input.h"
 #include "app/replay.h"
 #include "app/watch.h"

@@ -165,12 +165,14 @@ TEST(PlayGame, GamesOfASeededRunDealTheirOwnPieces) {
   config.MaxPieces = 10;
   for (const auto& [game, kinds] : games) {
     std::string dealt;
-    PlayGame(
-        config, game,
-        [](void* text, const PieceRecord& r) {
-          static_cast<std::string*>(text)->push_back(PieceLetter(r.Kind));
-        },
-        &dealt);
+    const auto deal = [](void* text, const char* line, std::size_t length) {
+      RecordLine parsed;
+      std::string error;
+      if (ParseRecordLine(std::string_view(line, length - 1), parsed, error) &&
+          parsed.Kind == RecordLineKind::Piece)
+        static_cast<std::string*>(text)->push_back(PieceLetter(parsed.Piece.Kind));
+    };
+    PlayGame(config, game, LineSink{deal, &dealt}, nullptr);
     EXPECT_EQ(dealt, kinds) << "game " << game;
   }
 }
