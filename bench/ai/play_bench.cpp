@@ -21,7 +21,7 @@ void PlayFixedGames(benchmark::State& state) {
   std::int64_t pieces = 0;
   for (auto _ : state) {
     for (std::int32_t game = 1; game <= kGames; ++game) {
-      pieces += sim::PlayGame(config, game, nullptr, nullptr).Pieces;
+      pieces += sim::PlayGame(config, game, LineSink{}, nullptr).Pieces;
     }
   }
   state.counters["pieces"] = benchmark::Counter(static_cast<double>(pieces), benchmark::Counter::kIsRate);
