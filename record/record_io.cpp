@@ -178,6 +178,9 @@ bool RecordReader::Fill() {
   } else if (got <= 0 && (code != Z_OK || streamFailed_)) {
     const char* message = gzerror(file, &code);
     std::string reason = code == Z_ERRNO ? std::strerror(errno) : message;
+    // zlib names the stream by its descriptor ("<fd:3>: "), which means nothing to the user.
+    if (reason.rfind("<fd:", 0) == 0 && reason.find(">: ") != std::string::npos)
+      reason.erase(0, reason.find(">: ") + 3);
     if (reason.rfind(path_ + ": ", 0) == 0) reason.erase(0, path_.size() + 2);
     if (code == Z_ERRNO && lineNumber_ == 0) {
       error_ = "cannot read " + path_ + ": " + reason;

@@ -169,6 +169,7 @@ TEST_F(RecordFiles, CutCompressedStreamIsReportedAfterItsLines) {
   EXPECT_GT(lines, 0);
   EXPECT_TRUE(reader.CutOff());
   EXPECT_NE(reader.Error().find("the compressed stream is cut off"), std::string::npos) << reader.Error();
+  EXPECT_EQ(reader.Error().find("<fd:"), std::string::npos) << reader.Error();  // the user's name only
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ TEST_F(Report, PartialTraceIsShownAndSaidSo) {
   EXPECT_EQ(data["partial"], Path("cut.jsonl") + ":" + lastLine +
                                  ": the last line is cut off (no newline at the end of the file)");
 
+  // Cut before the first game ends: the message names the file once, with the line.
+  Put("early.jsonl", whole.substr(0, whole.find("\"end\"") - 40));
+  error.clear();
+  ReportData(Path("early.jsonl"), error);
+  EXPECT_TRUE(error.starts_with(Path("early.jsonl") + ":")) << error;
+  EXPECT_EQ(error.find("early.jsonl", 1 + error.find("early.jsonl")), std::string::npos) << error;
+
   // A line that is wrong in the middle is bad input, not a cut. Only a report with its charts reads it.
   if (ChartLibrary().empty()) GTEST_SKIP() << "built without the charting library";
   std::string broken = whole;

@@ -17,6 +17,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tools/sim/sim_cli.h"
 #include "tools/sim/sim_play.h"
+#include "tools/sim/sim_summary.h"
 
 namespace zorvel::sim {
 namespace {
@@ -190,6 +191,38 @@ TEST(SimSummary, JsonTotalsAddUp) {
               c[0].get<int>() + 2 * c[1].get<int>() + 3 * c[2].get<int>() + 4 * c[3].get<int>());
   }
   EXPECT_EQ(summary["total"]["pieces"], pieces);
+}
+
+// The speed line says what it measures, and the text and the JSON give the same figures.
+TEST(SimSummary, SpeedLineStatesCpuAndWallTimeAsTheJsonDoes) {
+  const GameResult game{.Game = 1, .Pieces = 300, .Lines = 120, .End = GameEnd::MaxPieces};
+  struct Case {
+    RunSpeed Speed;
+    const char* Line;
+  };
+  for (const Case& c : {Case{{2.0, 1.5, 1},
+                             "speed: 200 pieces per CPU second, 150 pieces/s by wall time "
+                             "(2.000 s wall, 1.500 s CPU per thread, 1 thread)\n"},
+                        Case{{1.0, 3.0, 4},
+                             "speed: 100 pieces per CPU second, 300 pieces/s by wall time "
+                             "(1.000 s wall, 0.750 s CPU per thread, 4 threads)\n"}}) {
+    std::ostringstream text;
+    SummaryWriter plain(text, false, Json::object());
+    plain.Game(game);
+    plain.Finish(&c.Speed);
+    EXPECT_TRUE(text.str().ends_with(c.Line)) << text.str();
+
+    std::ostringstream json;
+    SummaryWriter structured(json, true, Json::object());
+    structured.Game(game);
+    structured.Finish(&c.Speed);
+    const Json summary = Json::parse(json.str());
+    EXPECT_DOUBLE_EQ(summary["seconds"], c.Speed.Seconds);
+    EXPECT_DOUBLE_EQ(summary["cpu_seconds"], c.Speed.CpuSeconds);
+    EXPECT_DOUBLE_EQ(summary["cpu_seconds_per_thread"], c.Speed.CpuSeconds / c.Speed.Threads);
+    EXPECT_DOUBLE_EQ(summary["pieces_per_second"], 300 / c.Speed.Seconds);
+    EXPECT_DOUBLE_EQ(summary["pieces_per_cpu_second"], 300 / c.Speed.CpuSeconds);
+  }
 }
 
 struct EvalCase {

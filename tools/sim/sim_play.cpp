@@ -99,12 +99,16 @@ std::int32_t ShardGame(const PlayConfig& config, std::int32_t index) {
   return config.ShardIndex + index * config.ShardCount;
 }
 
+std::int32_t ShardWorkers(const PlayConfig& config) {
+  return std::clamp(config.Threads, 1, std::max(ShardGameCount(config), 1));
+}
+
 bool PlayGames(const PlayConfig& config, RecordWriter* trace, const ResultFn& onResult,
                PlayProgress& progress, std::string& error) {
   // Games are counted by their place in the shard, from 1, and played as the run's game number.
   const std::int64_t games = ShardGameCount(config);
   if (games == 0) return true;
-  const std::int32_t workers = static_cast<std::int32_t>(std::clamp<std::int64_t>(config.Threads, 1, games));
+  const std::int32_t workers = ShardWorkers(config);
 
   // Games are taken in order, and no worker starts a game more than `window` games ahead of the
   // oldest one not yet handed out, so what waits for its turn (results and, with several
@@ -290,6 +294,7 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   SummaryWriter summary(out, args.Json, head);
   PlayProgress progress;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   bool ok;
   {
     std::unique_ptr<ProgressLine> line;
@@ -305,13 +310,14 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
         [&summary](const GameResult& r) { summary.Game(r); }, progress, error);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
   if (ok && !args.Trace.empty()) ok = trace.Commit(error);
   if (!ok) {
     out.flush();
     err << "zorvel-sim: " << error << "\n";
     return kExitFailure;
   }
-  const RunSpeed speed{seconds, config.Threads};
+  const RunSpeed speed{seconds, cpuSeconds, ShardWorkers(config)};
   summary.Finish(&speed);
   if (!out.flush()) {
     err << "zorvel-sim: cannot write the results: " << std::strerror(errno) << "\n";

@@ -36,6 +36,8 @@ struct PlayConfig {
 // How many of the run's games the config's shard plays, and the run's number of its i-th (from 0).
 std::int32_t ShardGameCount(const PlayConfig& config);
 std::int32_t ShardGame(const PlayConfig& config, std::int32_t index);
+// How many threads play the shard's games: config.Threads, but no more than there are games.
+std::int32_t ShardWorkers(const PlayConfig& config);
 
 struct PlayProgress {
   std::atomic<std::int64_t> Pieces{0};

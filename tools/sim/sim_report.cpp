@@ -155,7 +155,8 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
     partial = reader.Error();
   }
   if (games.empty()) {
-    error = path + ": no complete game" + (partial.empty() ? "" : " (" + partial + ")");
+    // The reader's message already names the file and line.
+    error = partial.empty() ? path + ": no complete game" : partial + ", and no game before it is complete";
     return {};
   }
   Json kinds = Json::array();

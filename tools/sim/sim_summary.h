@@ -12,11 +12,16 @@ namespace zorvel::sim {
 // One game's result as the summary's JSON holds it.
 nlohmann::ordered_json ResultJson(const GameResult& r);
 
-// How long the games took, for play's speed line.
+// How long the games took, for play's speed line: wall time, and the process's CPU time, which
+// a loaded machine does not inflate.
 struct RunSpeed {
-  double Seconds = 0;
+  double Seconds = 0;     // wall
+  double CpuSeconds = 0;  // all threads together
   std::int32_t Threads = 1;
 };
+
+// The process's CPU time so far, in seconds, over all its threads.
+double ProcessCpuSeconds();
 
 // Writes the summary as the games come, in game order, so nothing grows with their number: a
 // line per game and the totals, or one JSON object whose "results" array is written game by game.
