@@ -108,11 +108,13 @@ void PlayingWork(Program& p, Platform& platform) {
   }
 }
 
-// A replay that disagrees with its record, and the first failure of each output file, are shown
-// once in a message box (and on stderr); the program goes on.
-void TellWhatWentWrong(Program& p, Platform& platform, ControlPanel& panel) {
-  if (p.Replay != nullptr && p.Replaying.Disagrees && p.Replaying.Message[0] != '\0') {
-    panel.ShowMessage(std::string("The replay stops. ") + p.Replaying.Message, kMessageCaption);
+// How a replay ended (at a disagreement, or in agreement at the record's end), and the first
+// failure of each output file, are shown once in a message box (and on stderr); the program goes on.
+void ShowPendingMessages(Program& p, Platform& platform, ControlPanel& panel) {
+  if (p.Replay != nullptr && (p.Replaying.Disagrees || p.Replaying.Agreed) &&
+      p.Replaying.Message[0] != '\0') {
+    panel.ShowMessage(std::string(p.Replaying.Disagrees ? "The replay stops. " : "") + p.Replaying.Message,
+                      kMessageCaption);
     p.Replaying.Message[0] = '\0';
     platform.ResetFramePacing();
   }
@@ -204,7 +206,7 @@ bool RunFrame(Program& p, Platform& platform, ControlPanel& panel) {
   SampleMouse(platform, p.Mouse);
   panel.MarkForRepaint();
   if (!DoAppStateWork(p, platform)) return false;
-  TellWhatWentWrong(p, platform, panel);
+  ShowPendingMessages(p, platform, panel);
   return platform.Present() == 0;
 }
 

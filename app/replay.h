@@ -18,15 +18,21 @@ struct ReplayRun {
   std::int32_t Checked;     // pieces whose lines agreed to the end
   bool Finished;            // the record has no more pieces
   bool Disagrees;
-  char Message[320];  // what differs, naming the game and the piece
+  bool Agreed;  // the replay came to the record's end with every piece agreeing
+  // Once it has stopped: every field that differs, naming the game and the piece, or how many
+  // pieces agreed. Emptied once told.
+  char Message[640];
 };
 
 // Resets `game` for the replay: the recorded seed, garbage interval, look-ahead and layout; the
 // fall interval stays the one given.
 void StartReplay(ReplayRun& run, const RecordedGame& recorded, Game& game, std::int32_t fallInterval);
 
-// PlayStep with the recorded placement in place of the AI's, and the checks of the line when a
-// piece has finished. Stops (Finished or Disagrees) instead of going on past the record.
+// PlayStep with the recorded placement in place of the AI's, each piece placed only where it
+// gives its line. Where the recorded placement does not, the game's own (its AI's) may; where
+// neither does, the replay stops (Disagrees) naming every field that differs from the nearer of
+// the two. Stops (Finished) instead of going on past the record; at the record's end, or a
+// top-out after its last piece, the replay has agreed (Agreed) and the message says so.
 void ReplayPlayStep(ReplayRun& run, Game& game, AppState& appState, GameSettings& settings,
                     PanelRequests& requests);
 

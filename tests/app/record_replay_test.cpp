@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -51,8 +52,10 @@ bool HasKey(const std::string& line, const char* key) {
 
 // The simulator's trace of games 1..games as lines.
 std::vector<std::string> SimulatorTrace(std::uint64_t seed, std::int32_t games, std::int32_t lookAhead,
-                                        std::int32_t garbage, std::int32_t maxPieces) {
+                                        std::int32_t garbage, std::int32_t maxPieces,
+                                        const EditMap& map = {}) {
   sim::PlayConfig config;
+  config.Map = map;
   config.Seed = seed;
   config.Games = games;
   config.LookAhead = lookAhead;
@@ -205,7 +208,8 @@ TEST(Replay, ARecordWithSettingsChangedMidGameReplaysToItsEnd) {
   EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
   EXPECT_TRUE(replayed.Run.Finished);
   EXPECT_GE(replayed.Run.Checked, 70);
-  EXPECT_TRUE(replayed.Messages.empty());
+  ASSERT_EQ(replayed.Messages.size(), 1u);
+  EXPECT_EQ(replayed.Messages[0].first, "game 1: " + std::to_string(replayed.Run.Checked) + " pieces agreed");
   EXPECT_EQ(replayed.Result, "Last game 1: stopped");
   // Recorded while replayed: the same record, line for line, but for the pace in the start line.
   std::vector<std::string> original = ReadLines(path);
@@ -225,6 +229,8 @@ TEST(Replay, ASimulatorTraceReplaysFromTheSeedItWasPlayedWith) {
   EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
   EXPECT_EQ(replayed.Run.Checked, 90);
   EXPECT_EQ(replayed.Result, "Last game 3: max-pieces");
+  ASSERT_EQ(replayed.Messages.size(), 1u);
+  EXPECT_EQ(replayed.Messages[0].first, "game 3: 90 pieces agreed");
   EXPECT_EQ(Replay(path, 3, 5).Run.Checked, 90) << "the record's seed, not --seed";
 
   std::vector<std::string> older;
@@ -243,43 +249,80 @@ TEST(Replay, ASimulatorTraceReplaysFromTheSeedItWasPlayedWith) {
       << noSeed.Messages[0].first;
 }
 
-TEST(Replay, ATamperedRecordStopsAtThatPieceSayingWhatDiffers) {
+// A game that tops out where its record does has agreed too, and says so once the game-over
+// animation has run.
+TEST(Replay, AReplayThatEndsInItsRecordedTopOutSaysHowManyPiecesAgreed) {
+  EditMap tall{};
+  for (std::int32_t r = 1; r <= kEditMapRows; ++r)
+    for (std::int32_t c = 1; c <= kColumns; ++c) tall.Cells[c][r] = c == r % kColumns + 1 ? 0 : 8;
+  const std::string path = TempPath("topout.jsonl");
+  WriteLines(path, SimulatorTrace(2, 1, 1, 5, 1000, tall));
+  const Replayed replayed = Replay(path);
+  ASSERT_EQ(replayed.Error, "");
+  EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
+  EXPECT_EQ(replayed.Result, "Last game 1: topout");
+  ASSERT_GT(replayed.Run.Checked, 0);
+  ASSERT_EQ(replayed.Messages.size(), 1u);
+  EXPECT_EQ(replayed.Messages[0].first, "game 1: " + std::to_string(replayed.Run.Checked) +
+                                            (replayed.Run.Checked == 1 ? " piece agreed" : " pieces agreed"));
+}
+
+// A changed field is named alone, however the change moves the piece; several are named in the
+// line's order.
+TEST(Replay, ATamperedRecordStopsAtThatPieceNamingEveryFieldThatDiffers) {
   const std::string original = RecordGameWithChanges(8);
   const std::vector<std::string> lines = ReadLines(original);
+  std::size_t at = 0;
+  while (at < lines.size() && !HasKey(lines[at], "piece")) ++at;
+  for (; at < lines.size(); ++at) {
+    const nlohmann::json json = nlohmann::json::parse(lines[at]);
+    if (json.contains("piece") && json["piece"] == 17) break;
+  }
+  ASSERT_LT(at, lines.size());
+  const nlohmann::json piece = nlohmann::json::parse(lines[at]);
+  ASSERT_EQ(piece["cleared"], 0) << "piece 17 must be a plain piece for these cases";
+  ASSERT_TRUE(piece["garbage"].is_null()) << "piece 17 must be a plain piece for these cases";
+  const std::string kind = piece["kind"];
+  const std::string otherKind = kind == "Z" ? "I" : "Z";
+  const std::string next1 = piece["next"][1];
+  const std::string otherNext = next1 == "Z" ? "I" : "Z";
+  const std::int32_t rotation = piece["rotation"];
+  const std::int32_t column = piece["column"];
+  const std::int32_t row = piece["row"];
+  const ReferenceSpan columns = ReferenceColumns(PieceKindFromLetter(kind[0]), rotation);
+  const std::int32_t otherColumn = column < columns.Last ? column + 1 : column - 1;
+  const std::string columnSays =
+      "column " + std::to_string(column) + ", the record says " + std::to_string(otherColumn);
+  const std::string rowSays = "it rests on row " + std::to_string(row) + ", the record says 19";
+
   struct Case {
     const char* Name;
-    const char* Key;
-    nlohmann::json Value;  // null: change a board cell, or for "next" the second letter, instead
-    const char* Says;
+    std::function<void(nlohmann::json&)> Change;
+    std::string Says;  // everything after "Game 1, piece 17: "
   };
   const Case cases[] = {
-      {"another kind", "kind", "Z", "the game's piece is"},
-      {"another resting row", "row", 19, "it rests on row"},
-      {"other rows cleared", "cleared", 3, "it clears 0 rows, the record says 3"},
-      {"a garbage row that was not", "garbage", 4, "the garbage gap is 0, the record says 4"},
-      {"a board cell", "board", nullptr, "the board differs at column 10, row 20"},
-      {"another second preview piece", "next", nullptr, "the next pieces are"},
+      {"another kind", [&](nlohmann::json& j) { j["kind"] = otherKind; },
+       "the piece is " + kind + ", the record says " + otherKind},
+      {"another second preview piece", [&](nlohmann::json& j) { j["next"][1] = otherNext; },
+       "the next pieces are " + std::string(piece["next"][0]) + " " + next1 + ", the record says " +
+           std::string(piece["next"][0]) + " " + otherNext},
+      {"another column", [&](nlohmann::json& j) { j["column"] = otherColumn; }, columnSays},
+      {"another resting row", [](nlohmann::json& j) { j["row"] = 19; }, rowSays},
+      {"other rows cleared", [](nlohmann::json& j) { j["cleared"] = 3; },
+       "it clears 0 rows, the record says 3"},
+      {"a garbage row that was not", [](nlohmann::json& j) { j["garbage"] = 4; },
+       "the garbage gap is 0, the record says 4 (0: no garbage row)"},
+      {"a board cell", [](nlohmann::json& j) { j["board"][19][9] = 5; },
+       "the board differs at column 10, row 20: 0, the record says 5"},
+      {"column and row", [&](nlohmann::json& j) { j["column"] = otherColumn, j["row"] = 19; },
+       columnSays + "; " + rowSays},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     std::vector<std::string> tampered = lines;
-    int seen = 0;
-    for (std::string& line : tampered) {
-      nlohmann::json json = nlohmann::json::parse(line);
-      if (!json.contains("piece") || json["piece"] != 17 || json["cleared"] != 0 ||
-          !json["garbage"].is_null())
-        continue;
-      if (std::string(c.Key) == "next") {
-        json["next"][1] = json["next"][1] == "Z" ? "I" : "Z";
-      } else if (c.Value.is_null()) {
-        json["board"][19][9] = 5;
-      } else {
-        json[c.Key] = c.Value;
-      }
-      line = json.dump();
-      ++seen;
-    }
-    ASSERT_EQ(seen, 1) << "piece 17 must be a plain piece for these cases";
+    nlohmann::json json = piece;
+    c.Change(json);
+    tampered[at] = json.dump();
     const std::string path = TempPath("tampered.jsonl");
     WriteLines(path, tampered);
     const Replayed replayed = Replay(path);
@@ -287,9 +330,7 @@ TEST(Replay, ATamperedRecordStopsAtThatPieceSayingWhatDiffers) {
     ASSERT_TRUE(replayed.Run.Disagrees);
     EXPECT_EQ(replayed.Run.Checked, 16);
     ASSERT_EQ(replayed.Messages.size(), 1u);
-    const std::string& message = replayed.Messages[0].first;
-    EXPECT_NE(message.find("Game 1, piece 17: "), std::string::npos) << message;
-    EXPECT_NE(message.find(c.Says), std::string::npos) << message;
+    EXPECT_EQ(replayed.Messages[0].first, "The replay stops. Game 1, piece 17: " + c.Says);
     EXPECT_EQ(replayed.Result, "Last game 1: stopped");
   }
 }
@@ -407,7 +448,8 @@ TEST(Record, RecordingAndReplayingAllocateNothingInTheFrameLoop) {
   replay.Play->Settings.FallInterval = 1;
   replay.Frame();
   const std::uint64_t beforeReplay = testing::AllocationCount();
-  for (int i = 0; i < 400 && replay.Play->State == AppState::Playing; ++i) replay.Frame();
+  // Up to the end: telling how it ended is no frame of play.
+  for (int i = 0; i < 400 && replay.Play->Replaying.Checked < 150; ++i) replay.Frame();
   EXPECT_EQ(testing::AllocationCount(), beforeReplay);
   EXPECT_FALSE(replay.Play->Replaying.Disagrees) << replay.Play->Replaying.Message;
 }

@@ -18,9 +18,13 @@ wait_exit 10
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after recording"
 grep -q '"end":"stopped"' "$WORK/game.jsonl" || fail "no end line in the record"
 
-# The replay starts at once and returns to the title where the record ends.
+# The replay starts at once, says where the record ends that its pieces agreed, and then returns
+# to the title.
 start_zorvel --speed 1 --replay "$WORK/game.jsonl" --record "$WORK/again.jsonl" --results "$WORK/results.jsonl"
 wait_for 60 test -s "$WORK/results.jsonl" || fail "the replay did not come to its end"
+agreed="zorvel: game 1: $(pieces "$WORK/game.jsonl" | wc -l) pieces agreed"
+wait_for 10 grep -qx "$agreed" "$WORK/zorvel.err" || fail "no \"$agreed\" on stderr"
+answer_dialog "zorvel"
 wait_for 5 is_title || fail "no title screen after the replay"
 "$CLOSE_WINDOW" "$MAIN" || fail "could not close the main window"
 wait_exit 10
