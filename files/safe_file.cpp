@@ -1,6 +1,8 @@
 #include "files/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,16 +79,56 @@ bool WriteAll(int fd, std::string_view data, off_t offset) {
   return true;
 }
 
-// A short name that no other writer picks: the process, a counter and the clock, in base 36.
-std::string TempName(const std::string& folder) {
+constexpr std::string_view kTempMark = ".zorvel-";
+constexpr std::size_t kTempTagLength = 8;
+// Room for the dot, the mark and the tag within a file name's 255 bytes.
+constexpr std::size_t kTempBaseLength = 255 - 1 - kTempMark.size() - kTempTagLength;
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".NAME.zorvel-": the start of every temporary name for the target NAME (cut to fit), so the next
+// writer of NAME finds what a killed one left behind.
+std::string TempPrefix(const std::string& target) {
+  return "." + BaseOf(target).substr(0, kTempBaseLength) + std::string(kTempMark);
+}
+
+// A name beside the target that no other writer picks: the process, a counter and the clock, in
+// base 36.
+std::string TempName(const std::string& target) {
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t x = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
                     counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull ^
                     static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   x ^= x >> 31;
-  std::string name = folder + "/.zorvel-";
-  for (int i = 0; i < 8; ++i, x /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
+  std::string name = FolderOf(target) + "/" + TempPrefix(target);
+  for (std::size_t i = 0; i < kTempTagLength; ++i, x /= 36)
+    name += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
   return name;
+}
+
+// Removes the temporary files of `target` that no writer holds: a live writer keeps a lock on its
+// file until it commits or discards it, so an unlocked one was left by a process that died.
+void RemoveLeftovers(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = TempPrefix(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTempTagLength || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string path = folder + "/" + std::string(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 // Syncs the folder so that a rename in it survives a power cut. Folders that cannot be synced
@@ -218,14 +260,29 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
 
   // A file that replaces another starts private and takes the old one's owner and mode before
   // any content; a new file gets the usual mode less the umask.
+  RemoveLeftovers(target_);
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp_ = TempName(FolderOf(target_));
+    temp_ = TempName(target_);
     fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
       error = Reason("cannot create", path, errno);
       temp_.clear();
       return false;
+    }
+    // Held until the file is committed or discarded. Another writer's sweep may have taken the
+    // file for a leftover between its creation and the lock: then it is gone, and another is made.
+    struct stat made {};
+    struct stat named {};
+    if (fd >= 0 && (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &made) != 0 ||
+                    ::stat(temp_.c_str(), &named) != 0 || made.st_ino != named.st_ino)) {
+      ::close(fd);
+      fd = -1;
+      if (attempt >= 100) {
+        error = Reason("cannot create", path, EEXIST);
+        temp_.clear();
+        return false;
+      }
     }
   }
   if (replacing) {

@@ -1,12 +1,14 @@
 // Files read only when they are regular files, and files written whole or not at all.
 //
-// Writing goes to a temporary file beside the target (a short name, whatever the target's length),
-// which gets the target's mode (and owner and group where the process may set them) before any
-// content, is flushed and synced, and is renamed over the target only when everything went well;
-// the folder is synced after the rename. On any failure the old file is untouched and the
-// temporary file is gone. A symbolic link is followed, also when its target does not exist yet,
-// so the file it names is written rather than the link replaced. An existing target that is not
-// a regular file, or that the process may not write, is refused.
+// Writing goes to a temporary file beside the target, named after it (".NAME.zorvel-XXXXXXXX", the
+// name cut to fit), which gets the target's mode (and owner and group where the process may set
+// them) before any content, is flushed and synced, and is renamed over the target only when
+// everything went well; the folder is synced after the rename. On any failure the old file is
+// untouched and the temporary file is gone. A writer holds a lock on its temporary file, so one
+// left by a killed process is told apart and removed by the next writer of that name. A symbolic
+// link is followed, also when its target does not exist yet, so the file it names is written
+// rather than the link replaced. An existing target that is not a regular file, or that the
+// process may not write, is refused.
 #pragma once
 
 #include <sys/types.h>
@@ -48,7 +50,8 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file for `path`. False with the reason in `error`.
+  // Creates the temporary file for `path`, first removing any that a killed writer of `path` left.
+  // False with the reason in `error`.
   bool Open(const std::string& path, std::string& error);
   // The stream into the temporary file; null unless open.
   std::FILE* Stream() const { return stream_; }

@@ -151,6 +151,37 @@ TEST_F(SafeFile, LongNamesAndLinksAreWrittenWhereTheyPoint) {
   EXPECT_EQ(Slurp("sub/missing"), "made");
 }
 
+// A writer killed before its commit leaves its temporary file, named after the target. The next
+// writer of that name removes it; a live writer's file (locked), another target's and a long
+// name's own stay.
+TEST_F(SafeFile, ATemporaryFileLeftByAKilledWriterGoesWithTheNextWriteOfItsName) {
+  std::string error;
+  AtomicFile live;
+  ASSERT_TRUE(live.Open(Path("trace.jsonl"), error)) << error;
+  const std::vector<std::string> liveNames = Names();
+  ASSERT_EQ(liveNames.size(), 1u);
+  EXPECT_EQ(liveNames[0].rfind(".trace.jsonl.zorvel-", 0), 0u) << liveNames[0];
+  EXPECT_EQ(liveNames[0].size(), std::string(".trace.jsonl.zorvel-").size() + 8);
+
+  Put(".trace.jsonl.zorvel-dead0001", "half a game");
+  Put(".other.jsonl.zorvel-dead0002", "another target's");
+  Put(".trace.jsonl.zorvel-dead0003.keep", "not a temporary name");
+  ASSERT_TRUE(WriteFileAtomically(Path("trace.jsonl"), "whole\n", error)) << error;
+  std::vector<std::string> expected{".other.jsonl.zorvel-dead0002", ".trace.jsonl.zorvel-dead0003.keep",
+                                    liveNames[0], "trace.jsonl"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+  live.Discard();
+
+  // The name is cut so that the temporary name fits; the cut name still finds its leftovers.
+  const std::string longest(255, 'n');
+  const std::string left = "." + longest.substr(0, 255 - 1 - 8 - 8) + ".zorvel-dead0004";
+  Put(left, "x");
+  ASSERT_TRUE(WriteFileAtomically(Path(longest), "a", error)) << error;
+  EXPECT_FALSE(fs::exists(dir_ / left));
+  EXPECT_EQ(Slurp(longest), "a");
+}
+
 TEST_F(SafeFile, ReplacingKeepsTheMode) {
   for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
                                fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {

@@ -106,6 +106,8 @@ TraceGames ReadGames(const std::string& path) {
 
 int CompareTraces(const CompareArgs& args, std::ostream& out) {
   if (args.Traces.size() != 2) throw InputError{"compare takes two traces, A and B, or none"};
+  if (args.Resume)
+    throw InputError{"--resume continues a comparison that plays its games, not one of traces"};
   const TraceGames a = ReadGames(args.Traces[0]);
   const TraceGames b = ReadGames(args.Traces[1]);
   const std::string both = args.Traces[0] + " and " + args.Traces[1];
@@ -163,32 +165,43 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
     if (!side->Trace.empty() && !CheckOutputPath(side->Trace, inputs, error)) throw InputError{error};
   }
 
-  // Both traces appear only when both sides have played.
-  RecordFile traces[2];
+  if (args.Resume && (args.A.Trace.empty() || args.B.Trace.empty()))
+    throw InputError{"--resume needs --trace-a and --trace-b: the traces are what a stopped run kept"};
+
+  // Both traces appear only when both sides have played, or when a signal stopped the games.
+  TraceOutput traces[2];
+  std::vector<GameResult> results[2];
   for (int s = 0; s < 2; ++s) {
     std::string error;
-    if (sides[s]->Trace.empty()) continue;
-    if (!traces[s].Open(sides[s]->Trace, error)) throw InputError{error};
-    if (!WriteRunLine(traces[s].Writer(), configs[s])) {
-      err << "zorvel-sim: cannot write " << sides[s]->Trace << ": " << std::strerror(errno) << "\n";
+    if (!traces[s].Open(sides[s]->Trace, configs[s], args.Resume, error)) {
+      err << "zorvel-sim: " << error << "\n";
       return kExitFailure;
     }
+    results[s] = traces[s].Kept();
   }
-  std::vector<GameResult> results[2];
+  const StopOnSignals stopOnSignals;
   std::string error;
   bool ok = true;
-  for (int s = 0; s < 2 && ok; ++s) {
+  for (int s = 0; s < 2 && ok && StopSignal() == 0; ++s) {
     PlayProgress progress;
     std::vector<GameResult>& side = results[s];
     ok = PlayGames(
-        configs[s], sides[s]->Trace.empty() ? nullptr : &traces[s].Writer(),
-        [&side](const GameResult& r) { side.push_back(r); }, progress, error);
+        configs[s], traces[s].Writer(), [&side](const GameResult& r) { side.push_back(r); }, progress, error,
+        static_cast<std::int64_t>(side.size()));
   }
-  for (int s = 0; s < 2 && ok; ++s)
-    if (!sides[s]->Trace.empty()) ok = traces[s].Commit(error);
+  for (int s = 0; s < 2 && ok; ++s) ok = traces[s].Commit(error);
   if (!ok) {
     err << "zorvel-sim: " << error << "\n";
     return kExitFailure;
+  }
+  if (const int signal = StopSignal(); signal != 0) {
+    err << "zorvel-sim: stopped by " << SignalName(signal) << " after " << results[0].size() << " of "
+        << ShardGameCount(common) << " games of A and " << results[1].size() << " of B"
+        << (args.A.Trace.empty() || args.B.Trace.empty()
+                ? std::string()
+                : "; the traces hold them, and the same command with --resume plays the rest")
+        << "\n";
+    return kExitStopped;
   }
 
   if (args.Json) {
@@ -289,6 +302,9 @@ void AddCompareCommand(CLI::App& command, CompareArgs& args) {
     command.add_option(std::string("--trace-") + name, side->Trace,
                        "Write " + upper + "'s trace (for report); gzip-compressed when the name ends in .gz");
   }
+  command.add_flag("--resume", args.Resume,
+                   "Continue the comparison whose traces (--trace-a, --trace-b) a signal stopped: keep their "
+                   "complete games and play the rest");
   command.add_flag("--json", args.Json, "Print the comparison as one JSON object");
 }
 

@@ -29,13 +29,14 @@ struct CompareArgs {
   CompareSide A;
   CompareSide B;
   std::vector<std::string> Traces;  // two traces to compare instead of playing
+  bool Resume = false;
   bool Json = false;
 };
 
 void AddCompareCommand(CLI::App& command, CompareArgs& args);
 
-// Exit code: 0, or 1 when a trace cannot be written (one line on `err`); bad input throws
-// InputError.
+// Exit code: 0, 1 when a trace cannot be written (one line on `err`), or kExitStopped when a signal
+// stopped the games (the traces hold the complete ones); bad input throws InputError.
 int RunCompare(const CompareArgs& args, std::ostream& out, std::ostream& err);
 
 // The comparison of games played under A and under B, paired by game number.

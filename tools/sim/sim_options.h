@@ -15,6 +15,8 @@ struct PlayConfig;
 
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitBadInput = 2;
+// SIGINT or SIGTERM stopped the games; what was complete is kept, and --resume plays the rest.
+inline constexpr int kExitStopped = 3;
 
 // Bad input: reported in one line, exit code 2, nothing written.
 struct InputError {

@@ -1,11 +1,13 @@
 #include "tools/sim/sim_play.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "files/safe_file.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"
+#include "tools/sim/sim_options.h"
 #include "tools/sim/sim_run.h"
 #include "tools/sim/sim_summary.h"
 #include "tools/sim/sim_weights.h"
@@ -103,11 +106,102 @@ std::int32_t ShardWorkers(const PlayConfig& config) {
   return std::clamp(config.Threads, 1, std::max(ShardGameCount(config), 1));
 }
 
+namespace {
+
+std::atomic<int> stopSignal{0};
+
+extern "C" void OnStopSignal(int signal) {
+  stopSignal.store(signal, std::memory_order_relaxed);
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+struct sigaction earlierActions[std::size(kStopSignals)];
+
+}  // namespace
+
+StopOnSignals::StopOnSignals() {
+  stopSignal.store(0);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;  // the second signal is not caught
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+    ::sigaction(kStopSignals[i], &action, &earlierActions[i]);
+}
+
+StopOnSignals::~StopOnSignals() {
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+    ::sigaction(kStopSignals[i], &earlierActions[i], nullptr);
+}
+
+int StopSignal() {
+  return stopSignal.load(std::memory_order_relaxed);
+}
+
+const char* SignalName(int signal) {
+  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+bool TraceOutput::Open(const std::string& path, const PlayConfig& config, bool resume, std::string& error) {
+  path_ = path;
+  kept_.clear();
+  if (path.empty()) return true;
+  RecordGameReader earlier(RecordGameReader::Mode::Strict, true);
+  struct stat st {};
+  const bool resuming = resume && ::stat(path.c_str(), &st) == 0;
+  if (resuming && !earlier.Open(path, error)) throw InputError{error};
+  if (!file_.Open(path, error)) throw InputError{error};
+  if (!WriteRunLine(file_.Writer(), config)) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!resuming) return true;
+
+  const RunRecord run = RunOf(config);
+  const auto checkRun = [&] {
+    if (!earlier.Run().has_value()) throw InputError{"cannot resume " + path + ": it states no run"};
+    std::string difference = RunDifference(*earlier.Run(), run);
+    if (difference.empty() && earlier.Run()->ShardIndex != run.ShardIndex)
+      difference =
+          "shard " + std::to_string(earlier.Run()->ShardIndex) + " and " + std::to_string(run.ShardIndex);
+    if (!difference.empty())
+      throw InputError{"cannot resume " + path + ": it is the trace of another run (" + difference + ")"};
+  };
+  RecordGame game;
+  while (earlier.Next(game)) {
+    checkRun();
+    const std::int64_t index = static_cast<std::int64_t>(kept_.size());
+    if (index >= ShardGameCount(config) || game.Game != ShardGame(config, static_cast<std::int32_t>(index)))
+      throw InputError{"cannot resume " + path + ": game " + std::to_string(game.Game) +
+                       " is not this run's next"};
+    if (game.Start.has_value()) {
+      StartRecord ours = *game.Start;
+      ours.Seed = config.Seed;
+      ours.Map = config.Map;
+      const std::string difference = StartDifference(*game.Start, ours);
+      if (!difference.empty())
+        throw InputError{"cannot resume " + path + ": game " + std::to_string(game.Game) + ": " + difference};
+    }
+    for (const std::string& line : game.Lines) {
+      if (!file_.Writer().Write(line) || !file_.Writer().Write("\n")) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+      }
+    }
+    kept_.push_back(game.Result);
+  }
+  // A trace cut short keeps its complete games; anything else wrong in it is bad input.
+  if (!earlier.Error().empty() && !earlier.Truncated()) throw InputError{earlier.Error()};
+  if (earlier.Run().has_value()) checkRun();
+  return true;
+}
+
 bool PlayGames(const PlayConfig& config, RecordWriter* trace, const ResultFn& onResult,
-               PlayProgress& progress, std::string& error) {
+               PlayProgress& progress, std::string& error, std::int64_t first, std::int64_t end) {
   // Games are counted by their place in the shard, from 1, and played as the run's game number.
-  const std::int64_t games = ShardGameCount(config);
-  if (games == 0) return true;
+  const std::int64_t games =
+      end < 0 ? ShardGameCount(config) : std::min<std::int64_t>(end, ShardGameCount(config));
+  if (games <= first) return true;
   const std::int32_t workers = ShardWorkers(config);
 
   // Games are taken in order, and no worker starts a game more than `window` games ahead of the
@@ -124,8 +218,8 @@ bool PlayGames(const PlayConfig& config, RecordWriter* trace, const ResultFn& on
   std::vector<Slot> slots(static_cast<std::size_t>(window));
   std::mutex mutex;
   std::condition_variable changed;
-  std::int64_t nextGame = 1;
-  std::int64_t nextOut = 1;
+  std::int64_t nextGame = first + 1;
+  std::int64_t nextOut = first + 1;
   bool failed = false;
 
   // Called with the mutex held.
@@ -142,8 +236,10 @@ bool PlayGames(const PlayConfig& config, RecordWriter* trace, const ResultFn& on
         std::int64_t number;
         {
           std::unique_lock lock(mutex);
-          changed.wait(lock, [&] { return failed || nextGame > games || nextGame < nextOut + window; });
-          if (failed || nextGame > games) return;
+          changed.wait(lock, [&] {
+            return failed || nextGame > games || nextGame < nextOut + window || StopSignal() != 0;
+          });
+          if (failed || nextGame > games || StopSignal() != 0) return;
           number = nextGame++;
         }
         GameSink sink{};
@@ -264,6 +360,11 @@ void AddPlayCommand(CLI::App& command, PlayArgs& args) {
       "--trace", args.Trace,
       "Write game records as JSON Lines: a line stating the run, then for every game its start "
       "line, one line per placed piece and its end line; gzip-compressed when the name ends in .gz");
+  command
+      .add_flag("--resume", args.Resume,
+                "Continue the run whose trace a signal stopped: keep the complete games in --trace and "
+                "play the rest, giving the trace an uninterrupted run writes")
+      ->needs(command.get_option("--trace"));
   command.add_flag("--json", args.Json, "Print the summary as one JSON object");
 }
 
@@ -280,10 +381,9 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
   if (!args.Trace.empty() && !CheckOutputPath(args.Trace, inputs, error)) throw InputError{error};
 
   // Everything is checked: only now is anything created, and the trace only appears whole.
-  RecordFile trace;
-  if (!args.Trace.empty() && !trace.Open(args.Trace, error)) throw InputError{error};
-  if (!args.Trace.empty() && !WriteRunLine(trace.Writer(), config)) {
-    err << "zorvel-sim: cannot write " << args.Trace << ": " << std::strerror(errno) << "\n";
+  TraceOutput trace;
+  if (!trace.Open(args.Trace, config, args.Resume, error)) {
+    err << "zorvel-sim: " << error << "\n";
     return kExitFailure;
   }
 
@@ -292,7 +392,10 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
       {"garbage", config.Garbage}, {"max_pieces", config.MaxPieces}, {"threads", config.Threads}};
   if (config.ShardCount > 1) head["shard"] = args.Run.Shard;
   SummaryWriter summary(out, args.Json, head);
+  for (const GameResult& r : trace.Kept()) summary.Game(r);
   PlayProgress progress;
+  progress.Games = static_cast<std::int32_t>(trace.Kept().size());
+  const StopOnSignals stopOnSignals;
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = ProcessCpuSeconds();
   bool ok;
@@ -306,24 +409,33 @@ int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err) {
       }
     }
     ok = PlayGames(
-        config, args.Trace.empty() ? nullptr : &trace.Writer(),
-        [&summary](const GameResult& r) { summary.Game(r); }, progress, error);
+        config, trace.Writer(), [&summary](const GameResult& r) { summary.Game(r); }, progress, error,
+        static_cast<std::int64_t>(trace.Kept().size()));
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
-  if (ok && !args.Trace.empty()) ok = trace.Commit(error);
+  if (ok) ok = trace.Commit(error);
   if (!ok) {
     out.flush();
     err << "zorvel-sim: " << error << "\n";
     return kExitFailure;
   }
+  const int stoppedBy = StopSignal();
   const RunSpeed speed{seconds, cpuSeconds, ShardWorkers(config)};
-  summary.Finish(&speed);
+  summary.Finish(&speed, stoppedBy != 0 ? SignalName(stoppedBy) : nullptr);
   if (!out.flush()) {
     err << "zorvel-sim: cannot write the results: " << std::strerror(errno) << "\n";
     return kExitFailure;
   }
-  return 0;
+  if (stoppedBy == 0) return 0;
+  const std::int32_t done = progress.Games.load();
+  err << "zorvel-sim: stopped by " << SignalName(stoppedBy) << " after " << done << " of "
+      << ShardGameCount(config) << " games"
+      << (args.Trace.empty()
+              ? std::string()
+              : "; " + args.Trace + " holds them, and the same command with --resume plays the rest")
+      << "\n";
+  return kExitStopped;
 }
 
 }  // namespace zorvel::sim

@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ai/placement_search.h"
 #include "field/edit_map.h"
@@ -51,12 +52,46 @@ GameResult PlayGame(const PlayConfig& config, std::int32_t game, LineSink sink, 
 // Receives each game's result in game order, as soon as that game and every earlier one are done.
 using ResultFn = std::function<void(const GameResult&)>;
 
-// Plays the shard's games over config.Threads threads. With `trace`, writes the games' lines there
+// Plays the shard's games over config.Threads threads, from its `first`-th game (counted from 0)
+// up to but not including its `end`-th (-1: all). With `trace`, writes the games' lines there
 // in game order, whatever the thread count (the run line is the caller's). Memory stays bounded however many
 // games run. False with `error` when the trace cannot be written or a resource (memory, a thread) runs out;
-// results after such a failure are not handed out.
+// results after such a failure are not handed out. Once StopSignal() is set no game starts; the
+// running ones finish and are handed out, so the games handed out are always the first ones.
 bool PlayGames(const PlayConfig& config, RecordWriter* trace, const ResultFn& onResult,
-               PlayProgress& progress, std::string& error);
+               PlayProgress& progress, std::string& error, std::int64_t first = 0, std::int64_t end = -1);
+
+// While one lives, SIGINT and SIGTERM ask the games to stop (StopSignal() tells which came); a
+// second one ends the program at once.
+class StopOnSignals {
+ public:
+  StopOnSignals();
+  ~StopOnSignals();
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+};
+// The signal that asked the games to stop, or 0.
+int StopSignal();
+// "SIGINT", "SIGTERM".
+const char* SignalName(int signal);
+
+// A trace being written: opened whole-or-nothing, and with `resume` first holding again the
+// complete games that an earlier, stopped run of the same games kept under that name (when the
+// file exists). Bad input (another run's trace, a file that is no trace) throws InputError.
+class TraceOutput {
+ public:
+  // Nothing is opened for an empty path. False with `error` when the trace cannot be made or written.
+  bool Open(const std::string& path, const PlayConfig& config, bool resume, std::string& error);
+  RecordWriter* Writer() { return path_.empty() ? nullptr : &file_.Writer(); }
+  // The results of the games taken over from the earlier run, in order.
+  const std::vector<GameResult>& Kept() const { return kept_; }
+  bool Commit(std::string& error) { return path_.empty() || file_.Commit(error); }
+
+ private:
+  std::string path_;
+  RecordFile file_;
+  std::vector<GameResult> kept_;
+};
 
 struct PlayArgs {
   RunArgs Run;
@@ -65,13 +100,14 @@ struct PlayArgs {
   std::string Map;
   std::string Weights;
   std::string Trace;
+  bool Resume = false;
   bool Json = false;
 };
 
 void AddPlayCommand(CLI::App& command, PlayArgs& args);
 
-// Exit code: 0, or 1 when the games or the trace fail (one line on `err`); bad input throws
-// InputError.
+// Exit code: 0, 1 when the games or the trace fail (one line on `err`), or kExitStopped when a
+// signal stopped the games (the trace holds the complete ones); bad input throws InputError.
 int RunPlay(const PlayArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace zorvel::sim

@@ -59,7 +59,7 @@ void SummaryWriter::Game(const GameResult& r) {
   }
 }
 
-void SummaryWriter::Finish(const RunSpeed* speed) {
+void SummaryWriter::Finish(const RunSpeed* speed, const char* stoppedBy) {
   // Pieces per CPU second is what one core manages however loaded the machine is; wall time
   // is what the run took. The CPU time is also given per thread, comparable to the wall time.
   const std::int32_t threads = speed != nullptr ? std::max(speed->Threads, 1) : 1;
@@ -81,6 +81,7 @@ void SummaryWriter::Finish(const RunSpeed* speed) {
       const std::string text = timing.dump();  // its keys join the object's
       out_ << "," << std::string_view(text).substr(1, text.size() - 2);
     }
+    if (stoppedBy != nullptr) out_ << ",\"stopped\":" << Json(stoppedBy).dump();
     out_ << "}\n";
     return;
   }

@@ -30,8 +30,9 @@ class SummaryWriter {
   // `head`: the run's keys, written before "results" in JSON and not at all in text.
   SummaryWriter(std::ostream& out, bool json, const nlohmann::ordered_json& head);
   void Game(const GameResult& r);
-  // The totals, and with `speed` the time taken and the rate.
-  void Finish(const RunSpeed* speed);
+  // The totals, and with `speed` the time taken and the rate; `stoppedBy` names the signal that
+  // stopped the games (JSON only: the text tells it on stderr).
+  void Finish(const RunSpeed* speed, const char* stoppedBy = nullptr);
 
  private:
   std::ostream& out_;
