@@ -12,6 +12,7 @@
 #include "tools/sim/sim_play.h"
 #include "tools/sim/sim_report.h"
 #include "tools/sim/sim_run.h"
+#include "tools/sim/sim_tune.h"
 #include "tools/sim/sim_weights.h"
 
 namespace zorvel::sim {
@@ -25,6 +26,7 @@ struct SimArgs {
   CompareArgs Compare;
   ReportArgs Report;
   WeightsArgs Weights;
+  TuneArgs Tune;
 };
 
 struct Command {
@@ -49,6 +51,7 @@ constexpr Command kCommands[] = {
     Entry<&SimArgs::Compare, AddCompareCommand, RunCompare>("compare"),
     Entry<&SimArgs::Report, AddReportCommand, RunReport>("report"),
     Entry<&SimArgs::Weights, AddWeightsCommand, RunWeights>("weights"),
+    Entry<&SimArgs::Tune, AddTuneCommand, RunTune>("tune"),
 };
 
 }  // namespace

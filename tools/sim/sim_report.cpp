@@ -9,6 +9,7 @@
 #include "record/record_io.h"
 #include "tools/sim/report_assets.h"
 #include "tools/sim/sim_options.h"
+#include "tools/sim/sim_tune.h"
 
 namespace zorvel::sim {
 namespace {
@@ -181,7 +182,10 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
 void AddReportCommand(CLI::App& command, ReportArgs& args) {
   command.description(
       "Write one self-contained HTML page with a summary and charts of traces, one configuration each.");
-  command.add_option("traces", args.Traces, "Traces (.jsonl or .jsonl.gz), each one configuration")
+  command
+      .add_option("traces", args.Traces,
+                  "Traces (.jsonl or .jsonl.gz), each one configuration; or the histories of tune (--out), "
+                  "for their learning curves")
       ->required();
   command.add_option("--out", args.Out, "The HTML page to write")->required();
 }
@@ -198,6 +202,19 @@ int RunReport(const ReportArgs& args, std::ostream& /*out*/, std::ostream& err) 
     ::close(fd);
   }
   if (!CheckOutputPath(args.Out, inputs, error)) throw InputError{error};
+  if (const std::optional<Json> first = ReadTuneHistory(args.Traces.front())) {
+    std::vector<Json> histories{*first};
+    for (std::size_t i = 1; i < args.Traces.size(); ++i) {
+      std::optional<Json> history = ReadTuneHistory(args.Traces[i]);
+      if (!history) throw InputError{args.Traces[i] + " is no tuning history, as " + args.Traces[0] + " is"};
+      histories.push_back(std::move(*history));
+    }
+    if (!WriteFileAtomically(args.Out, LearningCurvePage(args.Traces, histories, ChartLibrary()), error)) {
+      err << "zorvel-sim: " << error << "\n";
+      return kExitFailure;
+    }
+    return 0;
+  }
 
   Json configs = Json::array();
   for (const std::string& path : args.Traces) {

@@ -1,0 +1,166 @@
+// zorvel-sim tune: one result per seed whatever runs it (threads, a resume, shards), and every
+// candidate within the weights' ranges.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/sim/sim_test_support.h"
+#include "tools/sim/report_assets.h"
+#include "tools/sim/sim_tune.h"
+
+namespace zorvel::sim {
+namespace {
+
+using testing::Sim;
+using testing::SimFiles;
+using testing::SimRun;
+using testing::Slurp;
+using Json = nlohmann::ordered_json;
+
+class TuneTest : public SimFiles {
+ protected:
+  // A small run: a few weights, short games with garbage, and rows per piece, which tells the
+  // sets apart where short games all survive.
+  std::vector<std::string> Small(const std::string& out, const std::string& weights) const {
+    return {"tune",
+            "--seed",
+            "5",
+            "--population",
+            "4",
+            "--elite",
+            "2",
+            "--games",
+            "2",
+            "--max-pieces",
+            "60",
+            "--garbage",
+            "5",
+            "--objective",
+            "rows",
+            "--only",
+            "Hole,HoleRun,LandingRow,TopHoleCoverCap",
+            "--spread",
+            "2",
+            "--compare-games",
+            "2",
+            "--out",
+            Path(out),
+            "--weights-out",
+            Path(weights)};
+  }
+  SimRun Run(std::vector<std::string> args, std::initializer_list<std::string> more) const {
+    args.insert(args.end(), more);
+    return Sim(args);
+  }
+  // The checkpoint without the times it took.
+  Json Result(const std::string& name) const {
+    Json json = Json::parse(Slurp(Path(name)));
+    for (Json& entry : json["history"]) entry.erase("seconds");
+    return json;
+  }
+};
+
+TEST_F(TuneTest, TheSameOnOneAndTwoThreads) {
+  const SimRun one = Run(Small("one.json", "one-w.json"), {"--generations", "2", "--threads", "1"});
+  const SimRun two = Run(Small("two.json", "two-w.json"), {"--generations", "2", "--threads", "2"});
+  ASSERT_EQ(one.Code, 0) << one.Err;
+  ASSERT_EQ(two.Code, 0) << two.Err;
+  EXPECT_EQ(Result("one.json"), Result("two.json"));
+  EXPECT_EQ(Slurp(Path("one-w.json")), Slurp(Path("two-w.json")));
+  EXPECT_EQ(Result("one.json")["history"].size(), 2u);
+  EXPECT_NE(one.Out.find("held-out comparison: 2 games"), std::string::npos) << one.Out;
+}
+
+TEST_F(TuneTest, AResumedRunEndsAsAnUninterruptedOne) {
+  ASSERT_EQ(Run(Small("whole.json", "whole-w.json"), {"--generations", "3"}).Code, 0);
+  ASSERT_EQ(Run(Small("part.json", "part-w.json"), {"--generations", "1"}).Code, 0);
+  // The settings come from the checkpoint; only more generations are asked for.
+  const SimRun resumed = Sim({"tune", "--resume", "--generations", "3", "--out", Path("part.json"),
+                              "--weights-out", Path("part-w.json")});
+  ASSERT_EQ(resumed.Code, 0) << resumed.Err;
+  EXPECT_EQ(Result("whole.json"), Result("part.json"));
+  EXPECT_EQ(Slurp(Path("whole-w.json")), Slurp(Path("part-w.json")));
+
+  // A setting that differs from the checkpoint's is refused, and the checkpoint kept.
+  const std::string kept = Slurp(Path("part.json"));
+  const SimRun other = Sim(
+      {"tune", "--resume", "--games", "3", "--out", Path("part.json"), "--weights-out", Path("part-w.json")});
+  EXPECT_EQ(other.Code, 2);
+  EXPECT_NE(other.Err.find("--games differs"), std::string::npos) << other.Err;
+  EXPECT_EQ(Slurp(Path("part.json")), kept);
+}
+
+TEST_F(TuneTest, ShardsOfAGenerationCloseItAsOneRunDoes) {
+  ASSERT_EQ(Run(Small("local.json", "local-w.json"), {"--generations", "2"}).Code, 0);
+  for (const std::string generation : {"1", "2"}) {
+    for (const std::string shard : {"1/3", "2/3", "3/3"}) {
+      std::vector<std::string> args = Small("sharded.json", "sharded-w.json");
+      args.insert(args.end(), {"--generations", "2", "--shard", shard, "--evaluations",
+                               Path("shard-" + shard.substr(0, 1) + ".jsonl.gz")});
+      if (generation == "2") args.push_back("--resume");
+      const SimRun run = Sim(args);
+      ASSERT_EQ(run.Code, 0) << run.Err;
+    }
+    std::vector<std::string> close = Small("sharded.json", "sharded-w.json");
+    close.insert(close.end(), {"--generations", "2", "--from", Path("shard-3.jsonl.gz"),
+                               Path("shard-1.jsonl.gz"), Path("shard-2.jsonl.gz")});
+    if (generation == "2") close.push_back("--resume");
+    const SimRun run = Sim(close);
+    ASSERT_EQ(run.Code, 0) << run.Err;
+  }
+  EXPECT_EQ(Result("local.json"), Result("sharded.json"));
+  EXPECT_EQ(Slurp(Path("local-w.json")), Slurp(Path("sharded-w.json")));
+
+  // A shard missing is told, and nothing is closed.
+  ASSERT_EQ(Run(Small("third.json", "third-w.json"),
+                {"--generations", "3", "--shard", "1/2", "--evaluations", Path("half.jsonl")})
+                .Code,
+            0);
+  const SimRun half =
+      Run(Small("third.json", "third-w.json"), {"--generations", "3", "--from", Path("half.jsonl")});
+  EXPECT_EQ(half.Code, 2);
+  EXPECT_NE(half.Err.find("games are in none of the shards"), std::string::npos) << half.Err;
+}
+
+TEST_F(TuneTest, ReportDrawsTheLearningCurve) {
+  if (ChartLibrary().empty()) GTEST_SKIP() << "built without the charting library";
+  ASSERT_EQ(Run(Small("tune.json", "w.json"), {"--generations", "2"}).Code, 0);
+  const SimRun report = Sim({"report", Path("tune.json"), "--out", Path("curve.html")});
+  ASSERT_EQ(report.Code, 0) << report.Err;
+  const std::string page = Slurp(Path("curve.html"));
+  const Json history = Result("tune.json")["history"];
+  const std::string scores = Json{history[0]["mean_score"], history[1]["mean_score"]}.dump();
+  EXPECT_NE(page.find("\"generation\":[1,2]"), std::string::npos);
+  EXPECT_NE(page.find("\"mean_score\":" + scores), std::string::npos) << scores;
+
+  // A trace among histories is refused.
+  ASSERT_EQ(Sim({"play", "--max-pieces", "5", "--trace", Path("t.jsonl")}).Code, 0);
+  const SimRun mixed = Sim({"report", Path("tune.json"), Path("t.jsonl"), "--out", Path("mixed.html")});
+  EXPECT_EQ(mixed.Code, 2);
+  EXPECT_FALSE(std::filesystem::exists(Path("mixed.html")));
+}
+
+TEST(TuneCandidates, StayWithinTheWeightsRanges) {
+  TuneSettings settings;
+  settings.Population = 200;
+  settings.Spread = 10;
+  settings.Start.TopHoleCoverCap = 1;  // at its least
+  settings.Start.FreeWells = 10;       // at its most
+  settings.Start.ClearBonus = 90;      // near its most
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(kWeightFields)); ++i)
+    settings.Tuned.push_back(i);
+  const TuneState state = StartState(settings);
+  bool atBound = false;
+  for (const EvaluationWeights& set : Candidates(settings, state, 1)) {
+    for (const WeightField& field : kWeightFields) {
+      EXPECT_GE(set.*field.Member, field.Min) << field.Name;
+      EXPECT_LE(set.*field.Member, field.Max) << field.Name;
+    }
+    atBound = atBound || set.TopHoleCoverCap == 1 || set.FreeWells == 10 || set.ClearBonus == 100;
+  }
+  EXPECT_TRUE(atBound);  // the samples reached past the bounds and were held to them
+  EXPECT_EQ(Candidates(settings, state, 1)[0], settings.Start);  // the first set is the mean
+}
+
+}  // namespace
+}  // namespace zorvel::sim
