@@ -227,38 +227,56 @@ namespace {
   return f;
 }
 
-[[gnu::always_inline]] inline std::int32_t Evaluate(const BoardFeatures& f, const EvaluationContext& context,
-                                                    const EvaluationWeights& w) {
-  std::int32_t s = w.Hole * f.HoleScore;
+// The score's terms in their order, each handed to `terms` (ScoreOnly sums them, ScoreTerms keeps
+// each); the one formula for both the search and the explanation.
+template <class Terms>
+[[gnu::always_inline]] inline void AddTerms(const BoardFeatures& f, const EvaluationContext& context,
+                                            const EvaluationWeights& w, Terms& terms) {
+  using T = ScoreTerm;
+  terms.Add(T::Hole, w.Hole * f.HoleScore);
   if (f.TopHoleCover > 0 && f.OccupiedCount < w.CrowdedOccupied) {
-    s += w.TopHoleCover * (std::min(f.TopHoleCover, w.TopHoleCoverCap) - 1);
+    terms.Add(T::TopHoleCover, w.TopHoleCover * (std::min(f.TopHoleCover, w.TopHoleCoverCap) - 1));
   }
   if (f.TopHoleCover > 0 && f.MaxBuriedEmpty > w.BuriedEmptyFree)
-    s += w.BuriedEmpty * (f.MaxBuriedEmpty - w.BuriedEmptyFree);
-  if (context.HoleRunsBefore < f.HoleRuns) s += w.HoleRun * f.HoleRuns;
-  if (context.HoleRunsBefore == f.HoleRuns && f.HoleScore > 0) s += w.SameHoleRuns;
-  if (f.ExtraHoleRuns > 0) s += w.ExtraHoleRun * f.ExtraHoleRuns;
-  if (f.SecondWellBottom != 0) s += w.SecondWellDepth * f.SecondWellDepth;
-  if (f.WellCount > w.FreeWells) s += w.ExtraWell * (f.WellCount - w.FreeWells);
-  if (f.OccupiedCount > w.CrowdedOccupied && f.WellCount > 0) s += w.CrowdedWell;
-  if (f.InnerWell == 1) s += w.InnerWell;
-  if (f.HeightSpread > w.SpreadFrom) s += w.Spread * f.HeightSpread - w.SpreadOffset;
-  if (f.HeightSpread > w.SteepSpreadFrom) s += w.SteepSpread * (f.HeightSpread - w.SteepSpreadFrom);
-  s += w.Roughness * f.SurfaceRoughness + w.LandingRow * context.FirstLandingRow;
+    terms.Add(T::BuriedEmpty, w.BuriedEmpty * (f.MaxBuriedEmpty - w.BuriedEmptyFree));
+  if (context.HoleRunsBefore < f.HoleRuns) terms.Add(T::HoleRun, w.HoleRun * f.HoleRuns);
+  if (context.HoleRunsBefore == f.HoleRuns && f.HoleScore > 0) terms.Add(T::SameHoleRuns, w.SameHoleRuns);
+  if (f.ExtraHoleRuns > 0) terms.Add(T::ExtraHoleRun, w.ExtraHoleRun * f.ExtraHoleRuns);
+  if (f.SecondWellBottom != 0) terms.Add(T::SecondWellDepth, w.SecondWellDepth * f.SecondWellDepth);
+  if (f.WellCount > w.FreeWells) terms.Add(T::ExtraWell, w.ExtraWell * (f.WellCount - w.FreeWells));
+  if (f.OccupiedCount > w.CrowdedOccupied && f.WellCount > 0) terms.Add(T::CrowdedWell, w.CrowdedWell);
+  if (f.InnerWell == 1) terms.Add(T::InnerWell, w.InnerWell);
+  if (f.HeightSpread > w.SpreadFrom) terms.Add(T::Spread, w.Spread * f.HeightSpread - w.SpreadOffset);
+  if (f.HeightSpread > w.SteepSpreadFrom)
+    terms.Add(T::SteepSpread, w.SteepSpread * (f.HeightSpread - w.SteepSpreadFrom));
+  terms.Add(T::Roughness, w.Roughness * f.SurfaceRoughness);
+  terms.Add(T::LandingRow, w.LandingRow * context.FirstLandingRow);
   if (f.MaxHeight > w.HighFrom) {
-    s += w.High * static_cast<std::int32_t>(std::pow(static_cast<double>(f.MaxHeight - w.HighFrom), 2.0));
+    terms.Add(T::High, w.High * static_cast<std::int32_t>(
+                                    std::pow(static_cast<double>(f.MaxHeight - w.HighFrom), 2.0)));
   }
-  s -= w.ClearBonus * f.ClearBonus;
-  if (f.HoleScore != 0) return s;
+  terms.Add(T::ClearBonus, -w.ClearBonus * f.ClearBonus);
+  if (f.HoleScore != 0) return;
 
   const std::int32_t left = f.Heights[1];
   const std::int32_t right = f.Heights[kColumns];
-  if (left > 0 && right > 0) s += w.EdgeHeight * std::min(left, right);
-  if (left + right == 0) s += w.BareEdges;
-  if (s < w.QuietScore && context.FirstRowsRemoved > 0 && f.InnerWell == 0) {
-    s += w.FirstClear * (context.FirstRowsRemoved + 1);
+  if (left > 0 && right > 0) terms.Add(T::EdgeHeight, w.EdgeHeight * std::min(left, right));
+  if (left + right == 0) terms.Add(T::BareEdges, w.BareEdges);
+  if (terms.Total < w.QuietScore && context.FirstRowsRemoved > 0 && f.InnerWell == 0) {
+    terms.Add(T::FirstClear, w.FirstClear * (context.FirstRowsRemoved + 1));
   }
-  return s;
+}
+
+struct ScoreOnly {
+  std::int32_t Total = 0;
+  [[gnu::always_inline]] void Add(ScoreTerm, std::int32_t value) { Total += value; }
+};
+
+[[gnu::always_inline]] inline std::int32_t Evaluate(const BoardFeatures& f, const EvaluationContext& context,
+                                                    const EvaluationWeights& w) {
+  ScoreOnly score;
+  AddTerms(f, context, w, score);
+  return score.Total;
 }
 
 }  // namespace
@@ -279,6 +297,33 @@ ZORVEL_BIT_COUNTING std::int32_t EvaluateScan(const ColumnScan& scan, const Sear
 std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context,
                            const EvaluationWeights& weights) {
   return Evaluate(features, context, weights);
+}
+
+namespace {
+
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// A weights file and an explanation call a board's terms by the same names.
+constexpr bool BoardTermsNamedAsWeights() {
+  for (std::int32_t i = 0; i < kBoardTermCount; ++i) {
+    bool found = false;
+    for (const WeightField& field : kWeightFields) found = found || SameText(field.Name, kScoreTermNames[i]);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(BoardTermsNamedAsWeights());
+
+}  // namespace
+
+ScoreTerms ExplainBoard(const BoardFeatures& features, const EvaluationContext& context,
+                        const EvaluationWeights& weights) {
+  ScoreTerms terms{};
+  AddTerms(features, context, weights, terms);
+  return terms;
 }
 
 }  // namespace zorvel

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "ai/evaluation_weights.h"
 #include "field/playfield.h"
@@ -91,5 +92,51 @@ std::int32_t EvaluateScan(const ColumnScan& scan, const SearchBoard& board, std:
 // Score of a measured board; lower is better.
 std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContext& context,
                            const EvaluationWeights& weights = kBuiltInWeights);
+
+// The named parts of a score. A board's terms carry the names of the weights that scale them
+// (Spread includes SpreadOffset; ClearBonus is the clear bonus times its weight, subtracted). A
+// placement's score adds the search's own: the rotation parity of each level, the collision score
+// where a piece does not fit, and the one point a four-row clear takes off its level.
+#define ZORVEL_SCORE_TERMS(X)                                                                               \
+  X(Hole)                                                                                                   \
+  X(TopHoleCover) X(BuriedEmpty) X(HoleRun) X(SameHoleRuns) X(ExtraHoleRun) X(SecondWellDepth) X(ExtraWell) \
+      X(CrowdedWell) X(InnerWell) X(Spread) X(SteepSpread) X(Roughness) X(LandingRow) X(High) X(ClearBonus) \
+          X(EdgeHeight) X(BareEdges) X(FirstClear) X(RotationParity) X(Collision) X(FourRowStop)
+
+enum class ScoreTerm : std::int32_t {
+#define ZORVEL_SCORE_TERM_ENUM(name) name,
+  ZORVEL_SCORE_TERMS(ZORVEL_SCORE_TERM_ENUM)
+#undef ZORVEL_SCORE_TERM_ENUM
+};
+
+inline constexpr const char* kScoreTermNames[] = {
+#define ZORVEL_SCORE_TERM_NAME(name) #name,
+    ZORVEL_SCORE_TERMS(ZORVEL_SCORE_TERM_NAME)
+#undef ZORVEL_SCORE_TERM_NAME
+};
+inline constexpr std::int32_t kScoreTermCount = static_cast<std::int32_t>(std::size(kScoreTermNames));
+// The terms a board's score has; the rest belong to the search.
+inline constexpr std::int32_t kBoardTermCount = static_cast<std::int32_t>(ScoreTerm::RotationParity);
+
+// Each term's contribution to a score, and their sum.
+struct ScoreTerms {
+  std::int32_t Values[kScoreTermCount];  // by ScoreTerm
+  std::int32_t Total;
+
+  void Add(ScoreTerm term, std::int32_t value) {
+    Values[static_cast<std::int32_t>(term)] += value;
+    Total += value;
+  }
+  void Add(const ScoreTerms& other) {
+    for (std::int32_t i = 0; i < kScoreTermCount; ++i) Values[i] += other.Values[i];
+    Total += other.Total;
+  }
+  std::int32_t operator[](ScoreTerm term) const { return Values[static_cast<std::int32_t>(term)]; }
+};
+
+// EvaluateBoard term by term: Total is EvaluateBoard's score. For explaining a score, not for the
+// search.
+ScoreTerms ExplainBoard(const BoardFeatures& features, const EvaluationContext& context,
+                        const EvaluationWeights& weights = kBuiltInWeights);
 
 }  // namespace zorvel

@@ -24,6 +24,11 @@ EvalResult Evaluate(const EvalConfig& config) {
   result.Kind = config.Kind;
   result.Placements = PlacementTable(config.Kind);
   result.Decision = DecidePlacement(game, config.Weights);
+  result.Explained = config.Explain;
+  for (std::int32_t n = 1; config.Explain && n <= result.Placements.Count; ++n) {
+    const Placement& p = result.Placements.Items[n];
+    result.Explanations[n] = ExplainPlacement(game, p.Rotation, p.Column, config.Weights);
+  }
 
   const Placement& chosen = result.Placements.Items[result.Decision.Chosen];
   game.Piece.Rotation = chosen.Rotation;
@@ -44,8 +49,24 @@ std::string EvalJson(const EvalResult& result) {
   Json placements = Json::array();
   for (std::int32_t n = 1; n <= result.Placements.Count; ++n) {
     const Placement& p = result.Placements.Items[n];
-    placements.push_back(
-        Json{{"n", n}, {"rotation", p.Rotation}, {"column", p.Column}, {"score", result.Decision.Scores[n]}});
+    Json placement{
+        {"n", n}, {"rotation", p.Rotation}, {"column", p.Column}, {"score", result.Decision.Scores[n]}};
+    if (result.Explained) {
+      const PlacementExplanation& why = result.Explanations[n];
+      Json terms = Json::object();
+      for (std::int32_t t = 0; t < kScoreTermCount; ++t) terms[kScoreTermNames[t]] = why.Terms.Values[t];
+      Json line = Json::array();
+      for (std::int32_t i = 0; i < why.LineLength; ++i) {
+        const TrialPiece& piece = why.Line[i];
+        line.push_back(Json{{"kind", std::string(1, PieceLetter(piece.Kind))},
+                            {"rotation", piece.Rotation},
+                            {"column", piece.Column},
+                            {"row", piece.Row}});
+      }
+      placement["terms"] = std::move(terms);
+      placement["line"] = std::move(line);
+    }
+    placements.push_back(std::move(placement));
   }
   const std::int32_t n = result.Decision.Chosen;
   const Placement& chosen = result.Placements.Items[n];
@@ -63,6 +84,37 @@ char CellChar(std::int32_t code) {
   if (code >= 1 && code <= 7) return PieceLetter(code);
   if (code == kGreyCell) return '#';
   return '?';
+}
+
+// Each placement's terms that are not zero, and the line the score came from.
+std::string ExplainText(const EvalResult& result) {
+  std::string out = "\nwhy (the terms that are not 0; they add up to the score):\n";
+  char text[64];
+  for (std::int32_t n = 1; n <= result.Placements.Count; ++n) {
+    const PlacementExplanation& why = result.Explanations[n];
+    std::snprintf(text, sizeof text, "%3d  %d =", n, why.Score);
+    out += text;
+    bool first = true;
+    for (std::int32_t t = 0; t < kScoreTermCount; ++t) {
+      const std::int32_t value = why.Terms.Values[t];
+      if (value == 0) continue;
+      std::snprintf(text, sizeof text, " %s%s %d", first ? "" : (value < 0 ? "- " : "+ "), kScoreTermNames[t],
+                    first ? value : (value < 0 ? -value : value));
+      out += text;
+      first = false;
+    }
+    if (first) out += " 0";
+    out += "\n     line:";
+    for (std::int32_t i = 0; i < why.LineLength; ++i) {
+      const TrialPiece& piece = why.Line[i];
+      std::snprintf(text, sizeof text, "%s %c R%d C%d row %d", i == 0 ? "" : ",", PieceLetter(piece.Kind),
+                    piece.Rotation, piece.Column, piece.Row);
+      out += text;
+    }
+    if (why.LineLength == 0) out += " (the piece does not fit where it starts)";
+    out += "\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -84,6 +136,7 @@ std::string EvalText(const EvalResult& result, const EvalConfig& config) {
                   result.Decision.Scores[n], n == result.Decision.Chosen ? "  <- chosen" : "");
     out += line;
   }
+  if (result.Explained) out += ExplainText(result);
   const Placement& chosen = result.Placements.Items[result.Decision.Chosen];
   std::snprintf(line, sizeof line, "\nchoice: placement %d, rotation %d, column %d, resting row %d\n\n",
                 result.Decision.Chosen, chosen.Rotation, chosen.Column, result.Row);
@@ -129,6 +182,9 @@ void AddEvalCommand(CLI::App& command, EvalArgs& args) {
                   "AI look-ahead, " + RangeText(kLookAheadRange) + " (2 needs K3)");
   command.add_option("--weights", args.Weights, kWeightsHelp);
   command.add_flag("--json", args.Json, "Print the scores and the choice as JSON");
+  command.add_flag("--explain", args.Explain,
+                   "Break every placement's score into its named terms (the weights' names) and the "
+                   "line of look-ahead it came from");
 }
 
 int RunEval(const EvalArgs& args, std::ostream& out, std::ostream& /*err*/) {
@@ -140,6 +196,7 @@ int RunEval(const EvalArgs& args, std::ostream& out, std::ostream& /*err*/) {
   if (args.LookAhead == 2 && config.AfterNext == 0)
     throw InputError{"--lookahead 2 needs a second next piece: --next K2,K3"};
   config.LookAhead = args.LookAhead;
+  config.Explain = args.Explain;
   std::string error;
   if (!ReadBoardFile(args.Board, config.Board, error)) throw InputError{error};
   std::vector<FileId> inputs;

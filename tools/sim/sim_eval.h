@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ai/ai_driver.h"
+#include "ai/placement_explain.h"
 #include "ai/placement_search.h"
 #include "field/playfield.h"
 
@@ -19,6 +20,7 @@ struct EvalConfig {
   std::int32_t AfterNext = 0;  // 0 when not given
   std::int32_t LookAhead = 1;
   SearchWeights Weights = kBuiltInSearchWeights;
+  bool Explain = false;  // explain every placement's score term by term
 };
 
 struct EvalResult {
@@ -27,12 +29,16 @@ struct EvalResult {
   AiDecision Decision;       // Scores[n] and the chosen placement number
   std::int32_t Row;          // where the drop leaves the chosen piece
   Playfield After;           // the board with the chosen piece at rest (its own kind code)
+  bool Explained;
+  PlacementExplanation Explanations[kMaxPlacements + 1];  // [1..Count] with Explain
 };
 
 // Kind and Next must be kinds 1..7; AfterNext a kind or 0.
 EvalResult Evaluate(const EvalConfig& config);
 
 // {"placements":[{"n":..,"rotation":..,"column":..,"score":..},...],"choice":{"n":..,"rotation":..,"column":..,"row":..}}
+// Explained, each placement also has "terms": {name: contribution, ...} in the terms' order, which
+// add up to its score, and "line": the pieces it came from, [{"kind","rotation","column","row"}, ...].
 std::string EvalJson(const EvalResult& result);
 
 // The scores as a table and the board drawn with the chosen placement.
@@ -45,6 +51,7 @@ struct EvalArgs {
   std::int32_t LookAhead = 1;
   std::string Weights;
   bool Json = false;
+  bool Explain = false;
 };
 
 void AddEvalCommand(CLI::App& command, EvalArgs& args);
