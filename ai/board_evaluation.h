@@ -97,11 +97,12 @@ std::int32_t EvaluateBoard(const BoardFeatures& features, const EvaluationContex
 // (Spread includes SpreadOffset; ClearBonus is the clear bonus times its weight, subtracted). A
 // placement's score adds the search's own: the rotation parity of each level, the collision score
 // where a piece does not fit, and the one point a four-row clear takes off its level.
-#define ZORVEL_SCORE_TERMS(X)                                                                               \
-  X(Hole)                                                                                                   \
-  X(TopHoleCover) X(BuriedEmpty) X(HoleRun) X(SameHoleRuns) X(ExtraHoleRun) X(SecondWellDepth) X(ExtraWell) \
-      X(CrowdedWell) X(InnerWell) X(Spread) X(SteepSpread) X(Roughness) X(LandingRow) X(High) X(ClearBonus) \
-          X(EdgeHeight) X(BareEdges) X(FirstClear) X(RotationParity) X(Collision) X(FourRowStop)
+// clang-format off
+#define ZORVEL_SCORE_TERMS(X)                                                                            \
+  X(Hole) X(TopHoleCover) X(BuriedEmpty) X(HoleRun) X(SameHoleRuns) X(ExtraHoleRun) X(SecondWellDepth)  \
+  X(ExtraWell) X(CrowdedWell) X(InnerWell) X(Spread) X(SteepSpread) X(Roughness) X(LandingRow) X(High) \
+  X(ClearBonus) X(EdgeHeight) X(BareEdges) X(FirstClear) X(RotationParity) X(Collision) X(FourRowStop)
+// clang-format on
 
 enum class ScoreTerm : std::int32_t {
 #define ZORVEL_SCORE_TERM_ENUM(name) name,
