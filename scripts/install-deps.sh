@@ -17,8 +17,9 @@ packages=(
   xvfb xauth libgl1-mesa-dri xdotool x11-utils x11-apps imagemagick dbus-x11
   # the page: WebAssembly with emscripten (offline, its libraries prebuilt), tested in Chromium
   emscripten chromium
-  # zorvel-sim: compressed traces, and runs spread over jobs
-  zlib1g-dev parallel
+  # zorvel-sim: compressed traces, runs spread over jobs, the statistics' distributions, and the
+  # independent recomputation of its figures that the tests make
+  zlib1g-dev parallel libboost-math-dev python3-scipy python3-statsmodels
 )
 
 # zorvel-sim report embeds the charting library from npm, pinned by the committed lock file

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/sim/sim_test_support.h"
+#include "tools/sim/sim_compare.h"
 #include "tools/sim/sim_stats.h"
 
 namespace zorvel::sim {
@@ -16,29 +19,108 @@ using testing::Sim;
 using testing::SimRun;
 using testing::Slurp;
 
-TEST(PairedDifference, IntervalAndVerdictFromTheDifferences) {
-  // Differences 1, 2, 2, 3: mean 2, standard error sqrt(2/3)/2, t(3) = 3.182.
-  const PairedDifference up = Paired({1, 2, 3, 4}, {2, 4, 5, 7}, true);
+TEST(Statistics, PairedMeansTakeStudentsT) {
+  // Differences 1, 2, 2, 3: mean 2, standard error sqrt(2/3)/2, t(3) quantile 3.182446; p from scipy.
+  const PairedMean up = PairedT({1, 2, 3, 4}, {2, 4, 5, 7});
   EXPECT_DOUBLE_EQ(up.Mean, 2.0);
-  EXPECT_NEAR(up.Low, 2.0 - 3.182 * 0.408248, 1e-4);
-  EXPECT_NEAR(up.High, 2.0 + 3.182 * 0.408248, 1e-4);
-  EXPECT_EQ(up.Judged, Verdict::Better);
-  EXPECT_EQ(Paired({1, 2, 3, 4}, {2, 4, 5, 7}, false).Judged, Verdict::Worse);  // e.g. top-outs
-  EXPECT_EQ(Paired({2, 4, 5, 7}, {1, 2, 3, 4}, true).Judged, Verdict::Worse);
-  // An interval over 0 tells nothing, neither do identical games or a single pair.
-  EXPECT_EQ(Paired({1, 2, 3, 4}, {2, 1, 4, 3}, true).Judged, Verdict::NoDifference);
-  EXPECT_EQ(Paired({5, 5, 5}, {5, 5, 5}, true).Judged, Verdict::NoDifference);
-  EXPECT_EQ(Paired({1}, {9}, true).Judged, Verdict::NoDifference);
-  // The same shift in every game is a difference.
-  EXPECT_EQ(Paired({1, 2, 3}, {2, 3, 4}, true).Judged, Verdict::Better);
+  EXPECT_NEAR(up.Low, 2.0 - 3.182446 * 0.408248, 1e-5);
+  EXPECT_NEAR(up.High, 2.0 + 3.182446 * 0.408248, 1e-5);
+  EXPECT_NEAR(up.P, 0.01627660345942856, 1e-12);
+  // No spread: a shift in every game is certain, identical games tell nothing, one pair neither.
+  EXPECT_EQ(PairedT({1, 2, 3}, {2, 3, 4}).P, 0.0);
+  EXPECT_EQ(PairedT({5, 5, 5}, {5, 5, 5}).P, 1.0);
+  EXPECT_EQ(PairedT({1}, {9}).P, 1.0);
 }
 
-TEST(PairedDifference, StudentQuantile) {
-  EXPECT_NEAR(StudentT975(1), 12.706, 1e-3);
-  EXPECT_NEAR(StudentT975(30), 2.042, 1e-3);
-  EXPECT_NEAR(StudentT975(40), 2.0211, 2e-4);
-  EXPECT_NEAR(StudentT975(120), 1.9799, 2e-4);
-  EXPECT_NEAR(StudentT975(1000000), 1.95997, 1e-4);
+TEST(Statistics, TopOutsTakeAnExactPairedTestAndAScoreInterval) {
+  struct Case {
+    std::int64_t games, onlyA, onlyB, both;
+    double p;
+  };
+  // Five top-outs under A alone in 60 games, two in two: what a t interval called certain.
+  for (const Case& c : {Case{60, 5, 0, 0, 0.0625}, Case{2, 2, 0, 0, 0.5}, Case{60, 0, 0, 3, 1.0},
+                        Case{40, 3, 12, 5, 0.03515625}}) {
+    std::vector<bool> a(static_cast<std::size_t>(c.games)), b(a.size());
+    std::size_t i = 0;
+    for (std::int64_t k = 0; k < c.onlyA; ++k, ++i) a[i] = true;
+    for (std::int64_t k = 0; k < c.onlyB; ++k, ++i) b[i] = true;
+    for (std::int64_t k = 0; k < c.both; ++k, ++i) a[i] = b[i] = true;
+    const PairedRates r = PairedProportions(a, b);
+    EXPECT_NEAR(r.P, c.p, 1e-12) << c.onlyA << " against " << c.onlyB;
+    EXPECT_DOUBLE_EQ(r.Difference, static_cast<double>(c.onlyB - c.onlyA) / static_cast<double>(c.games));
+    EXPECT_LE(r.Low, r.Difference);
+    EXPECT_GE(r.High, r.Difference);
+    EXPECT_GE(r.Low, -1.0);
+    EXPECT_LE(r.High, 1.0);
+  }
+}
+
+TEST(Statistics, MedianHolmAndKaplanMeier) {
+  EXPECT_EQ(Median({600, 100, 371, 460, 200, 500}), 415.5);
+  EXPECT_EQ(Median({3, 1, 2}), 2.0);
+  const std::vector<double> holm = HolmAdjusted({0.01, 0.04, 0.03});
+  EXPECT_NEAR(holm[0], 0.03, 1e-15);
+  EXPECT_NEAR(holm[1], 0.06, 1e-15);
+  EXPECT_NEAR(holm[2], 0.06, 1e-15);
+
+  // Tied times, and censoring at a time with an event: the censored one is still at risk there.
+  const std::vector<SurvivalStep> km =
+      KaplanMeier({10, 5, 3, 8, 5, 10}, {false, true, true, true, false, false});
+  ASSERT_EQ(km.size(), 3u);
+  EXPECT_EQ(km[0].Time, 3);
+  EXPECT_EQ(km[0].AtRisk, 6);
+  EXPECT_NEAR(km[0].Survival, 5.0 / 6, 1e-15);
+  EXPECT_EQ(km[1].AtRisk, 5);
+  EXPECT_NEAR(km[1].Survival, 4.0 / 6, 1e-15);
+  EXPECT_EQ(km[2].AtRisk, 3);
+  EXPECT_NEAR(km[2].Survival, 4.0 / 6 * 2 / 3, 1e-15);
+}
+
+TEST(Statistics, SequentialTestDecidesForTheNearerHypothesis) {
+  const SprtSetup setup{0, 1, 0.05, 0.05};
+  std::vector<double> nearOne, nearZero;
+  for (int i = 0; i < 40; ++i) {
+    nearOne.push_back(1 + (i % 2 == 0 ? 1.0 : -1.0));
+    nearZero.push_back(i % 2 == 0 ? 1.0 : -1.0);
+  }
+  EXPECT_EQ(Sprt(nearOne, setup).Decision, SprtDecision::H1);
+  EXPECT_EQ(Sprt(nearZero, setup).Decision, SprtDecision::H0);
+  EXPECT_EQ(Sprt({0.5, 0.4, 0.6}, setup).Decision, SprtDecision::Continue);  // halfway
+  EXPECT_EQ(Sprt({1, 1, 1}, setup).Decision, SprtDecision::Continue);        // no spread yet
+  EXPECT_NEAR(Sprt(nearOne, setup).Upper, std::log(19.0), 1e-12);
+  EXPECT_NEAR(Sprt(nearOne, setup).Lower, -std::log(19.0), 1e-12);
+}
+
+// Two samples of ONE configuration: the overall verdict may call a difference in at most about 5%
+// of comparisons. Games drawn from a model like the simulator's (a chance to top out at every
+// piece, a limit that most games reach, a rows-per-piece spread), 60 against 60, many times.
+TEST(Statistics, OneConfigurationAgainstItselfIsCalledDifferentInAtMostFivePercent) {
+  std::mt19937_64 random(20);
+  static constexpr std::int32_t kLimit = 300;
+  auto game = [&random](std::int32_t number) {
+    std::geometric_distribution<std::int32_t> life(0.002);
+    std::normal_distribution<double> rate(0.45, 0.03);
+    GameResult r;
+    r.Game = number;
+    const std::int32_t placed = std::min(life(random), kLimit);
+    r.End = placed < kLimit ? GameEnd::TopOut : GameEnd::MaxPieces;
+    r.Pieces = placed + (r.End == GameEnd::TopOut ? 1 : 0);
+    r.Lines = static_cast<std::int32_t>(std::lround(std::max(0.0, rate(random)) * placed));
+    return r;
+  };
+  constexpr int kComparisons = 2000;
+  int different = 0;
+  for (int k = 0; k < kComparisons; ++k) {
+    std::vector<GameResult> a, b;
+    for (std::int32_t g = 1; g <= 60; ++g) {
+      a.push_back(game(g));
+      b.push_back(game(g));
+    }
+    if (CompareJson(a, b, kLimit)["verdict"] != "no detectable difference between A and B") ++different;
+  }
+  const double rate = static_cast<double>(different) / kComparisons;
+  EXPECT_LE(rate, 0.06);
+  EXPECT_GE(rate, 0.01) << "no test this blunt would tell a real difference";
 }
 
 using Compare = testing::SimFiles;

@@ -44,6 +44,27 @@ TEST_F(Report, DataCountsEveryPieceOfEveryGame) {
   }
 }
 
+// The page's summary and compare read a trace's games alike: one rows per piece, one pieces
+// survived, one count of games at the limit.
+TEST_F(Report, SummaryFiguresAreThoseCompareGives) {
+  ASSERT_EQ(Sim({"play", "--seed", "2", "--games", "5", "--max-pieces", "120", "--garbage", "5", "--trace",
+                 Path("t.jsonl")})
+                .Code,
+            0);
+  std::string error;
+  const Json summary = ReportData(Path("t.jsonl"), error)["summary"];
+  ASSERT_TRUE(error.empty()) << error;
+  const SimRun compared = Sim({"compare", Path("t.jsonl"), Path("t.jsonl"), "--json"});
+  ASSERT_EQ(compared.Code, 0) << compared.Err;
+  const Json measures = Json::parse(compared.Out)["measures"];
+  EXPECT_EQ(summary["rows_per_piece"], measures["rows_per_piece"]["a"]);
+  EXPECT_EQ(summary["survived_mean"], measures["pieces_survived"]["a"]);
+  EXPECT_EQ(summary["survived_median"], measures["pieces_survived"]["median_a"]);
+  EXPECT_EQ(summary["censored"], measures["pieces_survived"]["censored_a"]);
+  EXPECT_EQ(summary["topout_rate"], measures["topout_rate"]["a"]);
+  EXPECT_EQ(summary["limit"], 120);
+}
+
 TEST_F(Report, PartialTraceIsShownAndSaidSo) {
   ASSERT_EQ(Sim({"play", "--games", "3", "--max-pieces", "60", "--trace", Path("t.jsonl")}).Code, 0);
   const std::string whole = Slurp(Path("t.jsonl"));

@@ -39,8 +39,10 @@ void AddCompareCommand(CLI::App& command, CompareArgs& args);
 // stopped the games (the traces hold the complete ones); bad input throws InputError.
 int RunCompare(const CompareArgs& args, std::ostream& out, std::ostream& err);
 
-// The comparison of games played under A and under B, paired by game number.
-std::string CompareText(const std::vector<GameResult>& a, const std::vector<GameResult>& b);
-nlohmann::ordered_json CompareJson(const std::vector<GameResult>& a, const std::vector<GameResult>& b);
+// The comparison of games played under A and under B, paired by game number, cut at `limit` pieces.
+std::string CompareText(const std::vector<GameResult>& a, const std::vector<GameResult>& b,
+                        std::int32_t limit);
+nlohmann::ordered_json CompareJson(const std::vector<GameResult>& a, const std::vector<GameResult>& b,
+                                   std::int32_t limit);
 
 }  // namespace zorvel::sim

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "field/playfield.h"
 #include "files/safe_file.h"
 #include "record/record_io.h"
 #include "tools/sim/report_assets.h"
 #include "tools/sim/sim_options.h"
+#include "tools/sim/sim_stats.h"
 #include "tools/sim/sim_tune.h"
 
 namespace zorvel::sim {
@@ -51,7 +54,7 @@ class Course {
         holes[q].push_back(Quantile(bins_[b].Holes, bins_[b].Count, kQuantiles[q]));
       }
     }
-    return Json{{"piece", pieces}, {"height", height}, {"holes", holes}};
+    return Json{{"bin_width", width_}, {"piece", pieces}, {"height", height}, {"holes", holes}};
   }
 
  private:
@@ -117,6 +120,52 @@ ReferenceSpan AllReferenceColumns() {
   return all;
 }
 
+// The summary table's row: every figure computed here, by the functions compare uses.
+Json Summary(const std::vector<GameResult>& results, const std::optional<RunRecord>& run) {
+  std::vector<double> survived;
+  double rows = 0;
+  std::int64_t pieces = 0;
+  std::int64_t topOuts = 0;
+  std::int64_t censored = 0;
+  for (const GameResult& r : results) {
+    survived.push_back(PiecesSurvived(r));
+    pieces += static_cast<std::int64_t>(PiecesSurvived(r));
+    rows += RowsPerPiece(r);
+    topOuts += ToppedOut(r) ? 1 : 0;
+    censored += Censored(r) ? 1 : 0;
+  }
+  const double n = static_cast<double>(results.size());
+  return Json{{"games", results.size()},
+              {"pieces", pieces},
+              {"limit", run.has_value() ? Json(run->MaxPieces) : Json()},
+              {"survived_mean", static_cast<double>(pieces) / n},
+              {"survived_median", Median(survived)},
+              {"censored", censored},
+              {"topout_rate", static_cast<double>(topOuts) / n},
+              {"rows_per_piece", rows / n}};
+}
+
+// The Kaplan-Meier curve of pieces survived: topping out is the event, the piece limit censors.
+Json Survival(const std::vector<GameResult>& results) {
+  std::vector<double> times;
+  std::vector<bool> events;
+  double last = 0;
+  for (const GameResult& r : results) {
+    times.push_back(PiecesSurvived(r));
+    events.push_back(ToppedOut(r));
+    last = std::max(last, times.back());
+  }
+  Json pieces = Json::array({0});
+  Json survival = Json::array({1.0});
+  Json atRisk = Json::array({results.size()});
+  for (const SurvivalStep& step : KaplanMeier(times, events)) {
+    pieces.push_back(step.Time);
+    survival.push_back(step.Survival);
+    atRisk.push_back(step.AtRisk);
+  }
+  return Json{{"piece", pieces}, {"survival", survival}, {"at_risk", atRisk}, {"last", last}};
+}
+
 }  // namespace
 
 nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
@@ -128,6 +177,7 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
   std::int64_t clears[5] = {};
   std::vector<std::int64_t> placements(static_cast<std::size_t>(7 * 4 * columnCount), 0);
   Course course;
+  std::vector<GameResult> results;
   std::string partial;
   RecordGame game;
   while (reader.Next(game)) {
@@ -142,11 +192,13 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
     }
     const GameResult& r = game.Result;
     for (std::int32_t n = 1; n <= 4; ++n) clears[n] += r.Clears[n];
-    const bool topOut = r.End == GameEnd::TopOut;
     games.push_back(Json{{"game", r.Game},
-                         {"survived", static_cast<std::int64_t>(game.Pieces.size())},
+                         {"survived", PiecesSurvived(r)},
                          {"lines", r.Lines},
-                         {"topout", topOut}});
+                         {"rows_per_piece", RowsPerPiece(r)},
+                         {"topout", ToppedOut(r)},
+                         {"censored", Censored(r)}});
+    results.push_back(r);
   }
   if (!reader.Error().empty()) {
     if (!reader.Truncated()) {
@@ -171,6 +223,8 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
   }
   return Json{{"label", path},
               {"partial", partial.empty() ? Json() : Json(partial)},
+              {"summary", Summary(results, reader.Run())},
+              {"survival", Survival(results)},
               {"games", games},
               {"clears", {clears[1], clears[2], clears[3], clears[4]}},
               {"first_column", columns.First},
