@@ -444,16 +444,16 @@ bool CloseRun(const TuneSettings& settings, const TuneState& state, const TuneAr
     a.push_back(ObjectiveOf(settings.Objective, results[0][i]));
     b.push_back(ObjectiveOf(settings.Objective, results[1][i]));
   }
-  const PairedDifference d = Paired(a, b, true);
-  const bool holds = d.Judged == Verdict::Better;
+  const PairedMean d = PairedT(a, b);
+  const bool holds = d.Low > 0;
   out << "\nheld-out comparison: " << settings.CompareGames << " games on seeds tuning never played, A the "
       << "built-in set, B the tuned one\n"
-      << CompareText(results[0], results[1]) << "\n"
+      << CompareText(results[0], results[1], settings.MaxPieces) << "\n"
       << (holds ? "the gain holds: " : "the gain does not hold: ") << ObjectiveText(settings.Objective)
       << " B - A " << Fixed(d.Mean, settings.Objective == TuneObjective::Pieces ? 1 : 4) << " ["
       << Fixed(d.Low, settings.Objective == TuneObjective::Pieces ? 1 : 4) << ", "
       << Fixed(d.High, settings.Objective == TuneObjective::Pieces ? 1 : 4) << "]\n";
-  Json compare = CompareJson(results[0], results[1]);
+  Json compare = CompareJson(results[0], results[1], settings.MaxPieces);
   compare.erase("results_a");
   compare.erase("results_b");
   result["compare"] = Json{{"seed", HeldOutSeed(settings)}, {"games", settings.CompareGames}};
@@ -540,9 +540,7 @@ std::vector<EvaluationWeights> Candidates(const TuneSettings& settings, const Tu
 }
 
 double ObjectiveOf(TuneObjective objective, const GameResult& result) {
-  const std::int32_t placed = PlacedPieces(result, result.Pieces);
-  if (objective == TuneObjective::Pieces) return placed;
-  return placed > 0 ? static_cast<double>(result.Lines) / placed : 0.0;
+  return objective == TuneObjective::Pieces ? PiecesSurvived(result) : RowsPerPiece(result);
 }
 
 nlohmann::ordered_json CheckpointJson(const TuneSettings& settings, const TuneState& state) {
