@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "platform/canvas.h"
 
@@ -49,6 +50,14 @@ class Platform : public Canvas {
   virtual int ReadMouseButtonPresses() { return 0; }
   // Client-area pixels, not clamped: negative or beyond 639/479 outside the window.
   virtual void ReadMousePosition(int* x, int* y) = 0;
+
+  // What has been drawn this frame as it will be shown, as the bytes of a PNG file; false with the
+  // reason where it cannot be read.
+  virtual bool EncodeScreenPng(std::string& png, std::string& error) {
+    png.clear();
+    error = "this platform cannot save pictures";
+    return false;
+  }
 };
 
 // DirectInput key codes the game reads.
@@ -60,5 +69,6 @@ inline constexpr int kKeyN = 49;    // one piece on while paused
 inline constexpr int kKeyTab = 15;  // the AI's view on and off
 inline constexpr int kKeyH = 35;    // the help on and off
 inline constexpr int kKeyF1 = 59;   // likewise
+inline constexpr int kKeyF12 = 88;  // save the screen as a PNG file
 
 }  // namespace zorvel

@@ -162,6 +162,17 @@ int SdlDrawing::Clear() {
   return SDL_RenderClear(renderer_) == 0 ? 0 : -1;
 }
 
+bool SdlDrawing::ReadOutput(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+  // SDL reads only the picture's part of the output; the black around it stays as filled here.
+  const SDL_Rect rect{0, 0, width, height};
+  if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) != 0)
+    return false;
+  for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFFu;
+  return true;
+}
+
 void SdlDrawing::SetImageFolders(std::vector<std::string> folders) {
   imageFolders_ = std::move(folders);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/png_encoder.h"
 
 namespace zorvel {
 
@@ -41,6 +42,8 @@ class SdlDrawing {
   void OutputToPicture(int x, int y, int* pictureX, int* pictureY) const;
 
   int Clear();
+  // The whole output as drawn so far, 0xRRGGBB row by row; false when it cannot be read.
+  bool ReadOutput(std::vector<std::uint32_t>& pixels, int& width, int& height);
   // A relative path is looked for under each folder in turn ("" the working folder); without
   // folders, as given. A path found nowhere gives kImageLoadFailed and one line on stderr naming
   // every place looked at and why it failed there.
@@ -93,6 +96,10 @@ class SdlDrawing {
   std::uint8_t brightness_[3] = {255, 255, 255};
 };
 
+// Where "png/..." is looked for: the working folder, then beside the executable, then the data
+// folder of an installed program, found from the executable's folder.
+std::vector<std::string> ImageFolders();
+
 // Implements the Canvas part of a platform interface with an SdlDrawing.
 template <class Interface>
 class SdlCanvasOf : public Interface {
@@ -116,6 +123,20 @@ class SdlCanvasOf : public Interface {
   }
   void DrawText(int x, int y, Color color, const char* text) override {
     drawing_.DrawText(x, y, color, text);
+  }
+  bool EncodeScreenPng(std::string& png, std::string& error) override {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    png.clear();
+    if (!drawing_.ReadOutput(pixels, width, height)) {
+      error = std::string("cannot read the screen: ") + SDL_GetError();
+      return false;
+    }
+    PngEncoder encoder(width, height, 1);
+    if (encoder.AddFrame(pixels.data())) png = encoder.Finish();
+    if (png.empty()) error = "cannot compress the picture";
+    return !png.empty();
   }
 
  protected:

@@ -84,6 +84,7 @@ int OffscreenSdlPlatform::Initialise() {
     return -1;
   }
   drawing_.Open(renderer_);
+  drawing_.SetImageFolders(ImageFolders());
   quit_ = false;
   presentCount_ = 0;
   return 0;

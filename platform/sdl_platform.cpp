@@ -20,20 +20,6 @@ namespace {
 #define ZORVEL_DATA_FROM_BIN "../share/zorvel"
 #endif
 
-// Where "png/..." is looked for: the working folder, then beside the executable, then the data
-// folder of an installed program, found from the executable's folder.
-std::vector<std::string> ImageFolders() {
-  std::vector<std::string> folders{""};
-  char* base = SDL_GetBasePath();  // with a trailing '/'
-  if (base != nullptr) {
-    const std::string executableFolder(base);
-    SDL_free(base);
-    folders.push_back(executableFolder.substr(0, executableFolder.size() - 1));
-    folders.push_back(executableFolder + ZORVEL_DATA_FROM_BIN);
-  }
-  return folders;
-}
-
 class SdlWindowPlatform final : public SdlCanvasOf<Platform> {
  public:
   explicit SdlWindowPlatform(SdlWindowOptions options)
@@ -274,6 +260,18 @@ void SdlWindowPlatform::ReadMousePosition(int* x, int* y) {
 
 std::unique_ptr<Platform> CreateSdlPlatform(SdlWindowOptions options) {
   return std::make_unique<SdlWindowPlatform>(std::move(options));
+}
+
+std::vector<std::string> ImageFolders() {
+  std::vector<std::string> folders{""};
+  char* base = SDL_GetBasePath();  // with a trailing '/'
+  if (base != nullptr) {
+    const std::string executableFolder(base);
+    SDL_free(base);
+    folders.push_back(executableFolder.substr(0, executableFolder.size() - 1));
+    folders.push_back(executableFolder + ZORVEL_DATA_FROM_BIN);
+  }
+  return folders;
 }
 
 }  // namespace zorvel

@@ -10,6 +10,7 @@
 #include "tools/sim/sim_merge.h"
 #include "tools/sim/sim_options.h"
 #include "tools/sim/sim_play.h"
+#include "tools/sim/sim_render.h"
 #include "tools/sim/sim_report.h"
 #include "tools/sim/sim_run.h"
 #include "tools/sim/sim_tune.h"
@@ -27,6 +28,9 @@ struct SimArgs {
   ReportArgs Report;
   WeightsArgs Weights;
   TuneArgs Tune;
+#if ZORVEL_SIM_RENDER
+  RenderArgs Render;
+#endif
 };
 
 struct Command {
@@ -50,6 +54,9 @@ constexpr Command kCommands[] = {
     Entry<&SimArgs::Merge, AddMergeCommand, RunMerge>("merge"),
     Entry<&SimArgs::Compare, AddCompareCommand, RunCompare>("compare"),
     Entry<&SimArgs::Report, AddReportCommand, RunReport>("report"),
+#if ZORVEL_SIM_RENDER
+    Entry<&SimArgs::Render, AddRenderCommand, RunRender>("render"),
+#endif
     Entry<&SimArgs::Weights, AddWeightsCommand, RunWeights>("weights"),
     Entry<&SimArgs::Tune, AddTuneCommand, RunTune>("tune"),
 };

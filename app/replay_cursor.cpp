@@ -1,0 +1,43 @@
+#include "app/replay_cursor.h"
+
+namespace zorvel {
+
+void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval) {
+  cursor = ReplayCursor{};
+  cursor.Settings = GameSettings{fallInterval, recorded.Garbage, recorded.LookAhead, 1};
+  ResetGame(cursor.Play, cursor.Settings, cursor.Requests, recorded.Map);
+  StartReplay(cursor.Run, recorded, cursor.Play, fallInterval);
+  cursor.State = AppState::Playing;
+}
+
+bool StepToPiece(ReplayCursor& cursor, std::int32_t piece, std::string& error) {
+  const RecordedGame& recorded = *cursor.Run.Recorded;
+  const auto pieces = static_cast<std::int32_t>(recorded.Record.Pieces.size());
+  if (piece < 1 || piece > pieces) {
+    error = "game " + std::to_string(recorded.Game) + " has pieces 1 to " + std::to_string(pieces) +
+            ", not " + std::to_string(piece);
+    return false;
+  }
+  // A piece takes at most a ready countdown, a lock delay and a clear of 60 frames each; the
+  // bound only guards against a game that stopped moving.
+  std::int32_t idle = 0;
+  std::int32_t count = cursor.Play.PieceCount;
+  while (cursor.Run.Checked < piece && !cursor.Run.Disagrees && !cursor.Run.Finished &&
+         cursor.State == AppState::Playing && idle < 1000) {
+    ReplayPlayStep(cursor.Run, cursor.Play, cursor.State, cursor.Settings, cursor.Requests);
+    idle = cursor.Play.PieceCount == count ? idle + 1 : 0;
+    count = cursor.Play.PieceCount;
+  }
+  if (cursor.Run.Checked == piece && cursor.Play.Phase == PlayPhase::Spawn) return true;
+  if (cursor.Run.Disagrees) {
+    error = cursor.Run.Message;
+  } else if (cursor.Run.Checked > piece) {
+    error = "piece " + std::to_string(piece) + " has passed: pieces go forward only";
+  } else {
+    error = "game " + std::to_string(recorded.Game) + ": the replay stopped before piece " +
+            std::to_string(piece);
+  }
+  return false;
+}
+
+}  // namespace zorvel
