@@ -55,6 +55,7 @@ void StartWork(Program& p) {
   p.Watch.InGame = true;
   p.Watch.LastGame = GameOutcome{};
   p.Watch.Decision = DecisionReport{};
+  p.Watch.Reasons = DecisionExplanation{};
   p.State = AppState::Playing;
 }
 
@@ -77,7 +78,7 @@ bool GameStep(Program& p) {
     // A replay records only what agreed with its record.
     if (p.Replaying.Finished || p.Replaying.Disagrees) return false;
   } else {
-    WatchedPlayStep(p.Play, p.State, p.Settings, p.Requests, p.Watch.Decision);
+    WatchedPlayStep(p.Play, p.State, p.Settings, p.Requests, p.Watch);
   }
   RecordAfterStep(p.Recorder, p.Play);
   return true;
@@ -96,6 +97,7 @@ void PlayingWork(Program& p, Platform& platform) {
     case PlayingStep::Hold:
       break;
   }
+  if (p.Watch.AiView) ExplainWatchedDecision(p.Watch);
   DrawPlayScreen(platform, p.Play, p.Images);
   DrawWatch(platform, p.Watch, p.Play);
   if (p.State != AppState::Playing) {

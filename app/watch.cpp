@@ -24,9 +24,17 @@ PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch) {
 }
 
 void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
-                     DecisionReport& decision) {
-  const auto place = [&decision](Game& played) { AiPlacePiece(played, decision); };
+                     WatchState& watch) {
+  const auto place = [&watch](Game& played) {
+    watch.Decided = played;
+    AiPlacePiece(played, watch.Decision);
+  };
   if (PlayStep(game, settings, requests, place) == PlayOutcome::GameOverFinished) appState = AppState::Reset;
+}
+
+void ExplainWatchedDecision(WatchState& watch) {
+  if (watch.Decision.Piece == 0 || watch.Reasons.Piece == watch.Decision.Piece) return;
+  watch.Reasons = ExplainDecision(watch.Decided, watch.Decision);
 }
 
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending) {
@@ -80,7 +88,10 @@ void DrawLastGame(Canvas& canvas, const WatchState& watch) {
 }
 
 void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game) {
-  if (watch.AiView) DrawAiView(canvas, game, watch.Decision);
+  if (watch.AiView) {
+    DrawAiView(canvas, game, watch.Decision);
+    DrawAiReasons(canvas, game, watch.Decision, watch.Reasons);
+  }
   if (watch.Paused) canvas.DrawText(kPauseTextX, kPauseTextY, canvas.ColorFromRgb(255, 255, 255), "Pause");
 }
 

@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "ai/ai_driver.h"
+#include "ai/placement_explain.h"
 #include "app/app_state.h"
 #include "app/input.h"
 #include "flow/game.h"
-#include "record/record_lines.h"
 #include "flow/settings.h"
 #include "platform/canvas.h"
+#include "record/record_lines.h"
 
 namespace zorvel {
 
@@ -29,8 +30,10 @@ struct GameOutcome {
 struct WatchState {
   bool Paused;
   bool AiView;
-  DecisionReport Decision;  // the AI's last decision in this game
-  bool InGame;              // a game has started and not yet ended
+  DecisionReport Decision;      // the AI's last decision in this game
+  Game Decided;                 // the game as the AI saw it for that decision, before its piece dropped
+  DecisionExplanation Reasons;  // that decision explained, once the AI's view asked for it
+  bool InGame;                  // a game has started and not yet ended
   GameOutcome LastGame;
 };
 
@@ -48,9 +51,13 @@ PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch);
 // On the title only Tab is watched: it shows or hides the last game's result (the AI's view setting).
 void TitleWatchInput(const KeyHoldCounters& keys, WatchState& watch);
 
-// One PlayStep with the AI placing the piece, its decision reported into `decision`.
+// One PlayStep with the AI placing the piece, its decision reported into `watch`.
 void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
-                     DecisionReport& decision);
+                     WatchState& watch);
+
+// Explains the reported decision, unless it already is: after the decision, only while the AI's
+// view shows it.
+void ExplainWatchedDecision(WatchState& watch);
 
 // Runs the game's frames (`step`, one PlayStep each) within this one until the next piece has been
 // spawned and placed (or a blocked spawn starts the game-over animation), or `step` says to stop.

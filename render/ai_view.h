@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ai/ai_driver.h"
+#include "ai/placement_explain.h"
 #include "flow/game.h"
 #include "platform/canvas.h"
 
@@ -13,6 +14,23 @@ namespace zorvel {
 // the decided piece lies where it landed (lock delay and clear); the decision with its scores as
 // text above the wall. Draws nothing when `report` is not the decision of the game's current piece.
 void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report);
+
+// The reasons of the decision: each term that is not 0 for the chosen placement or the best
+// alternative, with its value for both, the sums (the decision's scores), and the pieces after the
+// chosen one in the line its score came from; in a panel over the lower previews. Draws nothing
+// unless `reasons` explains `report` and `report` is the decision of the game's current piece.
+void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& report,
+                   const DecisionExplanation& reasons);
+
+// The reasons' panel: from kAiReasonsLeft and kAiReasonsTop to the screen's right edge and as far
+// down as its lines go; a line every kAiReasonsLineHeight pixels, a column each for the term's name and the two
+// values.
+inline constexpr std::int32_t kAiReasonsLeft = 330;
+inline constexpr std::int32_t kAiReasonsTop = 170;
+inline constexpr std::int32_t kAiReasonsLineHeight = 18;
+inline constexpr std::int32_t kAiReasonsNameX = kAiReasonsLeft + 6;
+inline constexpr std::int32_t kAiReasonsChosenX = 486;
+inline constexpr std::int32_t kAiReasonsOtherX = 566;
 
 // Top-left corners of the two text lines, above the wall and right of where "End" goes.
 inline constexpr std::int32_t kAiViewTextX = 110;

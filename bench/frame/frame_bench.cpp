@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/append_file.h"
-#include "record/recorder.h"
 #include "app/watch.h"
 #include "field/edit_map.h"
 #include "field/random.h"
 #include "field/screen_geometry.h"
 #include "flow/play_step.h"
 #include "flow/settings.h"
+#include "record/recorder.h"
 #include "render/images.h"
 #include "render/play_screen.h"
 #ifdef ZORVEL_PNG_DIR
@@ -100,7 +100,7 @@ struct WatchedRun : Run {
     RecordGameStart(Recorder, Play, 1, 20261213, Map);
   }
   void Frame() {
-    WatchedPlayStep(Play, State, Settings, Requests, Watch.Decision);
+    WatchedPlayStep(Play, State, Settings, Requests, Watch);
     RecordAfterStep(Recorder, Play);
     DrawPlayScreen(Canvas, Play, Images);
     DrawWatch(Canvas, Watch, Play);

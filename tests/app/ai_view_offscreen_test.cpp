@@ -1,5 +1,6 @@
 // The AI's view drawn by the real SDL drawing into memory: off, the picture is the play screen's
-// pixel for pixel; on, it adds only the outlines over the cells and its two lines above the wall.
+// pixel for pixel; on, it adds only the outlines over the cells, its two lines above the wall and
+// the reasons' panel over the lower previews.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,17 +65,22 @@ TEST(AiViewOnScreen, OffIsPixelIdenticalAndOnDrawsOnlyOverTheCellsAndAboveTheWal
   ASSERT_EQ(watched.Play->Play.Phase, PlayPhase::LockDelay);
   const std::vector<std::uint32_t> off = plain.Pixels();
   const std::vector<std::uint32_t> on = watched.Pixels();
-  int changedInCells = 0, changedAbove = 0, changedElsewhere = 0;
+  int changedInCells = 0, changedAbove = 0, changedInReasons = 0, changedElsewhere = 0;
   for (int y = 0; y < OffscreenPlatform::kHeight; ++y) {
     for (int x = 0; x < OffscreenPlatform::kWidth; ++x) {
       if (off[y * OffscreenPlatform::kWidth + x] == on[y * OffscreenPlatform::kWidth + x]) continue;
       const bool inCells = x >= 110 && x < 310 && y >= 60 && y < 460;
       const bool above = y < 50;
-      (inCells ? changedInCells : above ? changedAbove : changedElsewhere) += 1;
+      const bool inReasons = x >= kAiReasonsLeft && y >= kAiReasonsTop;
+      (inCells     ? changedInCells
+       : above     ? changedAbove
+       : inReasons ? changedInReasons
+                   : changedElsewhere) += 1;
     }
   }
   EXPECT_GT(changedInCells, 40) << "the chosen placement's outline";
   EXPECT_GT(changedAbove, 100) << "the decision's text";
+  EXPECT_GT(changedInReasons, 1000) << "the reasons' panel";
   EXPECT_EQ(changedElsewhere, 0);
 
   plain.Frame();

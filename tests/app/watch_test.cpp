@@ -272,6 +272,38 @@ TEST_F(Watching, TabShowsTheDecisionOfTheCurrentPieceDuringAGame) {
   EXPECT_FALSE(program->Watch.AiView);
 }
 
+// The reasons' panel: each term's value for the chosen placement and the best alternative, and sums
+// that are the decision's own scores.
+TEST_F(Watching, TheReasonsAddUpToTheDecisionsScores) {
+  StartGame();
+  FramesUntilPieces(2);
+  EXPECT_EQ(program->Watch.Reasons.Piece, 0) << "nothing is explained while the view is off";
+  Tap(kKeyTab);
+  for (std::int32_t piece = 3; piece <= 30; ++piece) {
+    FramesUntilPieces(piece);
+    ASSERT_TRUE(Frame());
+    const DecisionReport& report = program->Watch.Decision;
+    const DecisionExplanation& reasons = program->Watch.Reasons;
+    ASSERT_EQ(reasons.Piece, report.Piece);
+    EXPECT_EQ(reasons.Chosen.Terms.Total, report.Chosen.Score);
+    ASSERT_TRUE(reasons.HasAlternative);
+    EXPECT_EQ(reasons.Alternative.Terms.Total, report.Alternatives[0].Score);
+    if (report.Piece != program->Play.PieceCount) continue;
+    char sums[2][16];
+    std::snprintf(sums[0], sizeof sums[0], "%d", report.Chosen.Score);
+    std::snprintf(sums[1], sizeof sums[1], "%d", report.Alternatives[0].Score);
+    std::int32_t sumLines = 0;
+    for (std::int32_t y = kAiReasonsTop; y < kScreenHeight; ++y) {
+      const char* name = TextAt(platform.Presented, kAiReasonsNameX, y);
+      if (name == nullptr || std::string(name) != "sum") continue;
+      ++sumLines;
+      EXPECT_STREQ(TextAt(platform.Presented, kAiReasonsChosenX, y), sums[0]);
+      EXPECT_STREQ(TextAt(platform.Presented, kAiReasonsOtherX, y), sums[1]);
+    }
+    EXPECT_EQ(sumLines, 1);
+  }
+}
+
 TEST_F(Watching, PausingSteppingAndTheAiViewAllocateNothing) {
   StartGame();
   FramesUntilPieces(2);
