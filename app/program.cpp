@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/panel_commands.h"
+#include "app/screenshot.h"
 #include "field/random.h"
 #include "flow/play_step.h"
 #include "render/editor_screen.h"
@@ -129,6 +130,21 @@ void ShowPendingMessages(Program& p, Platform& platform, ControlPanel& panel) {
   }
 }
 
+// F12 keeps the frame as drawn in a new PNG file; where that fails, the user is told.
+void SaveScreenOnKey(Program& p, Platform& platform, ControlPanel& panel) {
+  std::string saved;
+  std::string error;
+  if (!ScreenshotInput(p.Keys, platform, saved, error)) return;
+  if (!saved.empty()) {
+    std::printf("zorvel: saved the screen as %s\n", saved.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  std::fprintf(stderr, "zorvel: the screen was not saved: %s\n", error.c_str());
+  panel.ShowMessage("The screen was not saved: " + error, kMessageCaption);
+  platform.ResetFramePacing();
+}
+
 void EditingWork(Program& p, Platform& platform) {
   if (!p.Help.Shown) EditModeInput(p.Editor, p.Mouse.Buttons, p.Mouse.X, p.Mouse.Y);
   DrawEditor(platform, p.Editor, p.Images);
@@ -208,6 +224,7 @@ bool RunFrame(Program& p, Platform& platform, ControlPanel& panel) {
   SampleMouse(platform, p.Mouse);
   panel.MarkForRepaint();
   if (!DoAppStateWork(p, platform)) return false;
+  SaveScreenOnKey(p, platform, panel);
   ShowPendingMessages(p, platform, panel);
   return platform.Present() == 0;
 }

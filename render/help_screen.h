@@ -23,6 +23,7 @@ inline constexpr HelpLine kHelpKeys[] = {
     {"N", "paused: on to the next piece"},
     {"Tab", "the AI's view on or off"},
     {"H, F1", "this help on or off"},
+    {"F12", "save the screen to a new zorvel-NNNN.png"},
 };
 
 // The labels on the left of the play screen.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,6 +303,16 @@ TEST_F(Watching, TheReasonsAddUpToTheDecisionsScores) {
     }
     EXPECT_EQ(sumLines, 1);
   }
+}
+
+// A platform that cannot read its screen saves nothing and says so once per press.
+TEST_F(Watching, F12WhereTheScreenCannotBeReadIsTold) {
+  StartGame();
+  FramesUntilPieces(2);
+  Tap(kKeyF12);
+  ASSERT_EQ(panel.Messages.size(), 1u);
+  EXPECT_NE(panel.Messages[0].first.find("The screen was not saved"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("zorvel-0001.png"));
 }
 
 TEST_F(Watching, PausingSteppingAndTheAiViewAllocateNothing) {
