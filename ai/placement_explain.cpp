@@ -32,27 +32,35 @@ TrialPiece AtStart(std::int32_t kind, const Placement& p) {
   return TrialPiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)};
 }
 
-// The line's last level: each placement of `kind` scores the board it leaves, or the collision
-// score; the lowest, the first of equal ones.
-Line LowestLast(const SearchBoard& board, std::int32_t kind, const EvaluationContext& context,
-                const EvaluationWeights& w) {
+// The lowest line of all placements of `kind` on `board`, the first of equal ones: a piece that
+// does not fit where it starts scores the collision score, one that fits what `below` makes of the
+// board it leaves (with its full rows removed).
+template <class Below>
+Line Lowest(const SearchBoard& board, std::int32_t kind, Below below) {
   const PlacementList& placements = PlacementTable(kind);
   Line best{OnlyTerm(ScoreTerm::Collision, CollisionScore), 0, {}};
   for (std::int32_t i = 1; i <= placements.Count; ++i) {
-    Line line{};
+    Line line{OnlyTerm(ScoreTerm::Collision, CollisionScore), 0, {}};
     SearchBoard after = board;
     TrialPiece piece = AtStart(kind, placements.Items[i]);
     std::int32_t rows = 0;
     if (Drop(after, piece, rows)) {
-      line.Terms = ExplainBoard(ComputeFeatures(after, rows, w), context, w);
-      line.Length = 1;
-      line.Pieces[0] = piece;
-    } else {
-      line.Terms = OnlyTerm(ScoreTerm::Collision, CollisionScore);
+      const Line rest = below(after, rows);
+      line.Terms = rest.Terms;
+      line.Pieces[line.Length++] = piece;
+      for (std::int32_t j = 0; j < rest.Length; ++j) line.Pieces[line.Length++] = rest.Pieces[j];
     }
     if (i == 1 || line.Terms.Total < best.Terms.Total) best = line;
   }
   return best;
+}
+
+// The line's last level: each placement scores the board it leaves.
+Line LowestLast(const SearchBoard& board, std::int32_t kind, const EvaluationContext& context,
+                const EvaluationWeights& w) {
+  return Lowest(board, kind, [&](const SearchBoard& after, std::int32_t rows) {
+    return Line{ExplainBoard(ComputeFeatures(after, rows, w), context, w), 0, {}};
+  });
 }
 
 // The level's own part of a score: the rotation parity and the clear bonus of its piece.
@@ -68,28 +76,15 @@ ScoreTerms LevelTerms(std::int32_t parity, const BoardFeatures& features, const 
 // line of the piece after it, unless it cleared four rows.
 Line LowestNext(const SearchBoard& board, std::int32_t kind, std::int32_t afterNextKind, std::int32_t parity,
                 const EvaluationContext& context, const EvaluationWeights& w) {
-  const PlacementList& placements = PlacementTable(kind);
-  Line best{OnlyTerm(ScoreTerm::Collision, CollisionScore), 0, {}};
-  for (std::int32_t i = 1; i <= placements.Count; ++i) {
-    Line line{};
-    SearchBoard after = board;
-    TrialPiece piece = AtStart(kind, placements.Items[i]);
-    std::int32_t rows = 0;
-    if (Drop(after, piece, rows)) {
-      line.Terms = LevelTerms(parity, ComputeFeatures(after, rows, w), w);
-      line.Length = 1;
-      line.Pieces[0] = piece;
-      if (line.Terms[ScoreTerm::FourRowStop] == 0) {
-        const Line rest = LowestLast(after, afterNextKind, context, w);
-        line.Terms.Add(rest.Terms);
-        if (rest.Length > 0) line.Pieces[line.Length++] = rest.Pieces[0];
-      }
-    } else {
-      line.Terms = OnlyTerm(ScoreTerm::Collision, CollisionScore);
-    }
-    if (i == 1 || line.Terms.Total < best.Terms.Total) best = line;
-  }
-  return best;
+  return Lowest(board, kind, [&](const SearchBoard& after, std::int32_t rows) {
+    Line line{LevelTerms(parity, ComputeFeatures(after, rows, w), w), 0, {}};
+    if (line.Terms[ScoreTerm::FourRowStop] != 0) return line;
+    const Line rest = LowestLast(after, afterNextKind, context, w);
+    line.Terms.Add(rest.Terms);
+    line.Length = rest.Length;
+    line.Pieces[0] = rest.Pieces[0];
+    return line;
+  });
 }
 
 bool InTable(const PlacementList& placements, std::int32_t rotation, std::int32_t column) {

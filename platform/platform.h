@@ -55,7 +55,7 @@ class Platform : public Canvas {
   // reason where it cannot be read.
   virtual bool EncodeScreenPng(std::string& png, std::string& error) {
     png.clear();
-    error = "this platform cannot save pictures";
+    error = "only the desktop program saves pictures of the screen";
     return false;
   }
 };

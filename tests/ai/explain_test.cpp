@@ -67,21 +67,19 @@ void ExpectExplainedScores(const Game& game, const SearchWeights& weights) {
   }
 }
 
-TEST(ExplainPlacement, EqualsTheSearchAtLookAhead1) {
-  for (std::uint64_t seed = 1; seed <= 60; ++seed) {
-    SCOPED_TRACE(seed);
-    const Game game = testing::GeneratePosition(seed + 700000, 1);
-    ExpectExplainedScores(
-        game, seed % 4 == 0 ? SearchWeights{testing::GenerateWeights(seed)} : kBuiltInSearchWeights);
-  }
-}
-
-TEST(ExplainPlacement, EqualsTheSearchAtLookAhead2) {
-  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE(seed);
-    const Game game = testing::GeneratePosition(seed + 800000, 2);
-    ExpectExplainedScores(
-        game, seed % 3 == 0 ? SearchWeights{testing::GenerateWeights(seed)} : kBuiltInSearchWeights);
+TEST(ExplainPlacement, EqualsTheSearch) {
+  struct Case {
+    std::int32_t LookAhead;
+    std::uint64_t Positions;
+    std::uint64_t SeedBase;
+  };
+  for (const Case c : {Case{1, 60, 700000}, Case{2, 40, 800000}}) {
+    for (std::uint64_t seed = 1; seed <= c.Positions; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "look-ahead " << c.LookAhead << " seed " << seed);
+      const Game game = testing::GeneratePosition(c.SeedBase + seed, c.LookAhead);
+      ExpectExplainedScores(
+          game, seed % 4 == 0 ? SearchWeights{testing::GenerateWeights(seed)} : kBuiltInSearchWeights);
+    }
   }
 }
 
