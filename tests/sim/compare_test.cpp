@@ -86,7 +86,9 @@ TEST(Statistics, SequentialTestDecidesForTheNearerHypothesis) {
   EXPECT_EQ(Sprt(nearOne, setup).Decision, SprtDecision::H1);
   EXPECT_EQ(Sprt(nearZero, setup).Decision, SprtDecision::H0);
   EXPECT_EQ(Sprt({0.5, 0.4, 0.6}, setup).Decision, SprtDecision::Continue);  // halfway
-  EXPECT_EQ(Sprt({1, 1, 1}, setup).Decision, SprtDecision::Continue);        // no spread yet
+  // Without spread the differences decide for the nearer hypothesis at once.
+  EXPECT_EQ(Sprt({0, 0, 0}, setup).Decision, SprtDecision::H0);
+  EXPECT_EQ(Sprt({1, 1, 1}, setup).Decision, SprtDecision::H1);
   EXPECT_NEAR(Sprt(nearOne, setup).Upper, std::log(19.0), 1e-12);
   EXPECT_NEAR(Sprt(nearOne, setup).Lower, -std::log(19.0), 1e-12);
 }
@@ -169,6 +171,37 @@ TEST_F(Compare, ShardsPlayTheirShareOfTheSameGames) {
   ASSERT_EQ(result["results_a"].size(), 2u);
   EXPECT_EQ(result["results_a"][0]["game"], 2);
   EXPECT_EQ(result["results_b"][1]["game"], 4);
+}
+
+// --until-decided plays a batch on each side, tests, and goes on only while the test has not
+// decided; the traces hold the games it played, and the same traces tested afterwards agree.
+TEST_F(Compare, UntilDecidedPlaysBatchesUntilTheTestDecides) {
+  const SimRun run = Sim({"compare", "--until-decided", "--measure", "rows", "--h1", "0.02", "--batch", "4",
+                          "--max-games", "40", "--max-pieces", "60", "--a-garbage", "5", "--trace-a",
+                          Path("a.jsonl"), "--trace-b", Path("b.jsonl"), "--json"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const Json result = Json::parse(run.Out);
+  const Json& sequential = result["sequential"];
+  const std::int64_t games = sequential["games"];
+  EXPECT_EQ(games % 4, 0);
+  EXPECT_EQ(result["paired_games"], games);
+  EXPECT_EQ(result["games"], 40);
+  EXPECT_NE(sequential["decision"], "none") << run.Out;  // garbage every 5 pieces tells at once
+  const SimRun traces = Sim({"compare", Path("a.jsonl"), Path("b.jsonl"), "--json", "--until-decided",
+                             "--measure", "rows", "--h1", "0.02", "--batch", "4"});
+  ASSERT_EQ(traces.Code, 0) << traces.Err;
+  EXPECT_EQ(Json::parse(traces.Out)["sequential"], sequential);
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"compare", "--until-decided", "--shard", "1/2"},
+        {"compare", "--until-decided", "--games", "10"},
+        {"compare", "--until-decided", "--alpha", "0.5"},
+        {"compare", "--until-decided", "--measure", "lines"},
+        {"compare", "--batch", "10"}}) {
+    const SimRun refused = Sim(bad);
+    EXPECT_EQ(refused.Code, 2) << bad.back();
+    EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 1) << refused.Err;
+  }
 }
 
 // Traces are paired game by game only where they play the same games: same seeds, same layouts.

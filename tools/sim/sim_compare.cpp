@@ -18,6 +18,8 @@
 namespace zorvel::sim {
 namespace {
 
+inline constexpr SettingRange kBatchRange{2, 1000000, 1};
+
 // The three measures, in the order they are shown.
 enum MeasureIndex { kPieces, kRows, kTopOut, kMeasureCount };
 
@@ -167,6 +169,108 @@ struct TraceGames {
   std::int32_t Limit = 0;  // the piece limit: the run line's, or the most pieces a game reached it with
 };
 
+// The sequential test's measure, hypotheses and error rates, checked.
+struct Sequential {
+  MeasureIndex Measure = kPieces;
+  SprtSetup Setup;
+  std::int32_t Batch = 20;
+};
+
+Sequential SequentialOf(const SequentialArgs& args, std::int32_t limit) {
+  Sequential s;
+  const std::string names[kMeasureCount] = {"pieces", "rows", "topout"};
+  const auto* found = std::find(std::begin(names), std::end(names), args.Measure);
+  if (found == std::end(names))
+    throw InputError{"--measure must be pieces, rows or topout, not \"" + args.Measure + "\""};
+  s.Measure = static_cast<MeasureIndex>(found - std::begin(names));
+  const double defaults[kMeasureCount] = {limit / 20.0, 0.01, -0.05};
+  s.Setup =
+      SprtSetup{args.H0, args.H1 != args.H0 ? args.H1 : args.H0 + defaults[s.Measure], args.Alpha, args.Beta};
+  for (const auto& [name, value] : {std::pair{"--alpha", args.Alpha}, std::pair{"--beta", args.Beta}}) {
+    if (!(value > 0 && value < 0.5))
+      throw InputError{std::string(name) + " must be above 0 and below 0.5, not " + std::to_string(value)};
+  }
+  s.Batch = args.Batch;
+  return s;
+}
+
+double MeasureOf(MeasureIndex m, const GameResult& r) {
+  if (m == kPieces) return PiecesSurvived(r);
+  if (m == kRows) return RowsPerPiece(r);
+  return ToppedOut(r) ? 1.0 : 0.0;
+}
+
+SprtState TestFirst(const Sequential& s, const std::vector<GameResult>& a, const std::vector<GameResult>& b,
+                    std::size_t games) {
+  std::vector<double> differences;
+  for (std::size_t i = 0; i < games; ++i)
+    differences.push_back(MeasureOf(s.Measure, b[i]) - MeasureOf(s.Measure, a[i]));
+  return Sprt(differences, s.Setup);
+}
+
+// What the sequential test found after `games` games per side.
+struct SequentialOutcome {
+  std::size_t Games = 0;
+  SprtState State;
+  bool Exhausted = false;  // the games ran out (--max-games, or the traces' games) undecided
+};
+
+std::string SequentialText(const Sequential& s, const SequentialOutcome& o) {
+  char line[400];
+  const char* format = kMeasures[s.Measure].Format;
+  const std::string h0 = Number(format, s.Setup.H0, true);
+  const std::string h1 = Number(format, s.Setup.H1, true);
+  std::snprintf(
+      line, sizeof line,
+      "sequential test on %s: H0 B - A = %s, H1 B - A = %s, alpha %.3g, beta %.3g, checked every %d "
+      "games\n",
+      kMeasures[s.Measure].Name, h0.c_str(), h1.c_str(), s.Setup.Alpha, s.Setup.Beta, s.Batch);
+  std::string text = line;
+  const char* decided = o.State.Decision == SprtDecision::H1   ? "decided: H1"
+                        : o.State.Decision == SprtDecision::H0 ? "decided: H0"
+                                                               : "not decided";
+  std::snprintf(line, sizeof line, "%s after %zu games (log likelihood ratio %.3f, bounds %.3f and %.3f)%s\n",
+                decided, o.Games, o.State.LogLikelihoodRatio, o.State.Lower, o.State.Upper,
+                o.State.Decision == SprtDecision::Continue && o.Exhausted ? "; the games ran out" : "");
+  text += line;
+  return text;
+}
+
+nlohmann::ordered_json SequentialJson(const Sequential& s, const SequentialOutcome& o) {
+  const char* decision = o.State.Decision == SprtDecision::H1   ? "H1"
+                         : o.State.Decision == SprtDecision::H0 ? "H0"
+                                                                : "none";
+  return nlohmann::ordered_json{{"measure", kMeasures[s.Measure].Key},
+                                {"h0", s.Setup.H0},
+                                {"h1", s.Setup.H1},
+                                {"alpha", s.Setup.Alpha},
+                                {"beta", s.Setup.Beta},
+                                {"batch", s.Batch},
+                                {"games", o.Games},
+                                {"log_likelihood_ratio", o.State.LogLikelihoodRatio},
+                                {"bounds", {o.State.Lower, o.State.Upper}},
+                                {"decision", decision},
+                                {"method",
+                                 "Wald's SPRT on the paired differences B - A taken as normal with "
+                                 "their sample variance, checked after every batch"}};
+}
+
+// Runs the test at every batch's end over games already there; stops at the first decision.
+SequentialOutcome TestBatches(const Sequential& s, const std::vector<GameResult>& a,
+                              const std::vector<GameResult>& b) {
+  SequentialOutcome o;
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(s.Batch), n);;) {
+    o.Games = end;
+    o.State = TestFirst(s, a, b, end);
+    if (o.State.Decision != SprtDecision::Continue) return o;
+    if (end == n) break;
+    end = std::min(end + static_cast<std::size_t>(s.Batch), n);
+  }
+  o.Exhausted = true;
+  return o;
+}
+
 TraceGames ReadGames(const std::string& path) {
   RecordGameReader reader;
   std::string error;
@@ -216,19 +320,41 @@ int CompareTraces(const CompareArgs& args, std::ostream& out) {
                          difference};
     }
   }
+  std::vector<GameResult> resultsA = a.Results;
+  std::vector<GameResult> resultsB = b.Results;
+  std::optional<Sequential> sequential;
+  SequentialOutcome outcome;
+  if (args.Sequential.On) {
+    // The test as the games came, batch by batch: the games after its decision are not compared.
+    sequential = SequentialOf(args.Sequential, limit);
+    outcome = TestBatches(*sequential, resultsA, resultsB);
+    resultsA.resize(outcome.Games);
+    resultsB.resize(outcome.Games);
+  }
   if (args.Json) {
     nlohmann::ordered_json summary{{"a", {{"trace", args.Traces[0]}}}, {"b", {{"trace", args.Traces[1]}}}};
-    summary.update(CompareJson(a.Results, b.Results, limit));
+    if (sequential.has_value()) summary["sequential"] = SequentialJson(*sequential, outcome);
+    summary.update(CompareJson(resultsA, resultsB, limit));
     out << summary.dump() << "\n";
   } else {
-    out << "A: " << args.Traces[0] << "\nB: " << args.Traces[1] << "\n"
-        << CompareText(a.Results, b.Results, limit);
+    out << "A: " << args.Traces[0] << "\nB: " << args.Traces[1] << "\n";
+    if (sequential.has_value()) out << SequentialText(*sequential, outcome);
+    out << CompareText(resultsA, resultsB, limit);
   }
   return 0;
 }
 
 int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err) {
-  const PlayConfig common = RunConfig(args.Run);
+  PlayConfig common = RunConfig(args.Run);
+  std::optional<Sequential> sequential;
+  if (args.Sequential.On) {
+    if (common.ShardCount > 1)
+      throw InputError{
+          "--until-decided plays the whole run; with shards, merge each side's traces and compare "
+          "them with --until-decided"};
+    sequential = SequentialOf(args.Sequential, common.MaxPieces);
+    common.Games = args.Sequential.MaxGames;  // the run's games: those it may play
+  }
 
   PlayConfig configs[2] = {common, common};
   std::string maps[2];
@@ -272,12 +398,34 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
   const StopOnSignals stopOnSignals;
   std::string error;
   bool ok = true;
-  for (int s = 0; s < 2 && ok && StopSignal() == 0; ++s) {
-    PlayProgress progress;
-    std::vector<GameResult>& side = results[s];
-    ok = PlayGames(
-        configs[s], traces[s].Writer(), [&side](const GameResult& r) { side.push_back(r); }, progress, error,
-        static_cast<std::int64_t>(side.size()));
+  // Plays each side's games up to `end` (-1: all), from where its trace left off.
+  const auto playUpTo = [&](std::int64_t end) {
+    for (int s = 0; s < 2 && ok && StopSignal() == 0; ++s) {
+      PlayProgress progress;
+      std::vector<GameResult>& side = results[s];
+      ok = PlayGames(
+          configs[s], traces[s].Writer(), [&side](const GameResult& r) { side.push_back(r); }, progress,
+          error, static_cast<std::int64_t>(side.size()), end);
+    }
+  };
+  SequentialOutcome outcome;
+  if (!sequential.has_value()) {
+    playUpTo(-1);
+  } else {
+    // A batch on each side, then the test over all games so far; a resumed run takes the same steps.
+    const std::int64_t most = common.Games;
+    for (std::int64_t end = std::min<std::int64_t>(sequential->Batch, most);;
+         end = std::min<std::int64_t>(end + sequential->Batch, most)) {
+      playUpTo(end);
+      if (!ok || StopSignal() != 0) break;
+      outcome.Games = static_cast<std::size_t>(end);
+      outcome.State = TestFirst(*sequential, results[0], results[1], outcome.Games);
+      if (outcome.State.Decision != SprtDecision::Continue) break;
+      if (end == most) {
+        outcome.Exhausted = true;
+        break;
+      }
+    }
   }
   for (int s = 0; s < 2 && ok; ++s) ok = traces[s].Commit(error);
   if (!ok) {
@@ -305,6 +453,7 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
           {"map", maps[s].empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(maps[s])},
           {"weights", weights[s].empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(weights[s])}};
     }
+    if (sequential.has_value()) summary["sequential"] = SequentialJson(*sequential, outcome);
     summary.update(CompareJson(results[0], results[1], common.MaxPieces));
     out << summary.dump() << "\n";
     return 0;
@@ -315,6 +464,7 @@ int ComparePlaying(const CompareArgs& args, std::ostream& out, std::ostream& err
       << (common.ShardCount > 1 ? " (shard " + args.Run.Shard + " of " + std::to_string(common.Games) + ")"
                                 : "")
       << ", at most " << common.MaxPieces << " pieces each\n";
+  if (sequential.has_value()) out << SequentialText(*sequential, outcome);
   out << CompareText(results[0], results[1], common.MaxPieces);
   return 0;
 }
@@ -433,6 +583,39 @@ void AddCompareCommand(CLI::App& command, CompareArgs& args) {
     command.add_option(std::string("--trace-") + name, side->Trace,
                        "Write " + upper + "'s trace (for report); gzip-compressed when the name ends in .gz");
   }
+  SequentialArgs& sequential = args.Sequential;
+  CLI::Option* untilDecided = command.add_flag(
+      "--until-decided", sequential.On,
+      "Play batches of games on both sides until Wald's sequential probability ratio test on --measure "
+      "decides "
+      "between H0 (B - A = --h0) and H1 (B - A = --h1), or --max-games is reached, and say which; the paired "
+      "differences are taken as normal with their sample variance, and the test is made after every batch. "
+      "With two traces (e.g. merged shards), the test is made over their games batch by batch");
+  untilDecided->excludes(command.get_option("--games"));
+  command
+      .add_option("--measure", sequential.Measure,
+                  "The sequential test's measure: pieces (survived), rows (per piece) or topout (rate)")
+      ->capture_default_str()
+      ->needs(untilDecided);
+  command.add_option("--h0", sequential.H0, "The mean difference B - A under H0")
+      ->capture_default_str()
+      ->needs(untilDecided);
+  command
+      .add_option("--h1", sequential.H1,
+                  "The mean difference B - A under H1; by default --h0 plus a twentieth of --max-pieces "
+                  "(pieces), 0.01 (rows) or -0.05 (topout)")
+      ->needs(untilDecided);
+  command.add_option("--alpha", sequential.Alpha, "The chance of deciding H1 when H0 holds")
+      ->capture_default_str()
+      ->needs(untilDecided);
+  command.add_option("--beta", sequential.Beta, "The chance of deciding H0 when H1 holds")
+      ->capture_default_str()
+      ->needs(untilDecided);
+  AddNumberOption(command, "--batch", sequential.Batch, kBatchRange, "Games per side between two tests")
+      ->needs(untilDecided);
+  AddNumberOption(command, "--max-games", sequential.MaxGames, kGamesRange,
+                  "The most games per side the sequential test may play (it takes the place of --games)")
+      ->needs(untilDecided);
   command.add_flag("--resume", args.Resume,
                    "Continue the comparison whose traces (--trace-a, --trace-b) a signal stopped: keep their "
                    "complete games and play the rest");

@@ -23,6 +23,18 @@ struct CompareSide {
   std::string Weights;         // weight file; empty: unset
 };
 
+// compare --until-decided: batches of games on both sides until a sequential test decides.
+struct SequentialArgs {
+  bool On = false;
+  std::string Measure = "pieces";  // pieces, rows or topout
+  double H0 = 0;                   // the mean difference B - A under each hypothesis
+  double H1 = 0;                   // 0 (the same as H0): the measure's default
+  double Alpha = 0.05;
+  double Beta = 0.05;
+  std::int32_t Batch = 20;
+  std::int32_t MaxGames = 1000;
+};
+
 struct CompareArgs {
   RunArgs Run{"1", 100, 1000, 0, ""};
   CompareSide Common{1, kGarbageOff, "", "", ""};  // --lookahead, --garbage, --map, --weights
@@ -31,6 +43,7 @@ struct CompareArgs {
   std::vector<std::string> Traces;  // two traces to compare instead of playing
   bool Resume = false;
   bool Json = false;
+  SequentialArgs Sequential;
 };
 
 void AddCompareCommand(CLI::App& command, CompareArgs& args);

@@ -168,11 +168,12 @@ SprtState Sprt(const std::vector<double>& differences, const SprtSetup& setup) {
   const double mean = std::accumulate(differences.begin(), differences.end(), 0.0) / static_cast<double>(n);
   double squares = 0;
   for (const double d : differences) squares += (d - mean) * (d - mean);
-  const double variance = squares / static_cast<double>(n - 1);
-  if (variance <= 0) return s;  // no spread yet to weigh the evidence by
+  // Differences without spread (the same games on both sides) are certain evidence: the floor
+  // keeps the ratio finite and lets them decide for the nearer hypothesis.
+  const double step = setup.H1 - setup.H0;
+  const double variance = std::max(squares / static_cast<double>(n - 1), 1e-9 * step * step);
   // The log likelihood ratio of N(H1, variance) against N(H0, variance) over the differences.
-  s.LogLikelihoodRatio =
-      (setup.H1 - setup.H0) / variance * static_cast<double>(n) * (mean - (setup.H0 + setup.H1) / 2);
+  s.LogLikelihoodRatio = step / variance * static_cast<double>(n) * (mean - (setup.H0 + setup.H1) / 2);
   if (s.LogLikelihoodRatio >= s.Upper) s.Decision = SprtDecision::H1;
   if (s.LogLikelihoodRatio <= s.Lower) s.Decision = SprtDecision::H0;
   return s;

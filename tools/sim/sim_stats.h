@@ -77,8 +77,8 @@ struct SurvivalStep {
 std::vector<SurvivalStep> KaplanMeier(const std::vector<double>& times, const std::vector<bool>& events);
 
 // Wald's sequential probability ratio test on paired differences, taken as normal with the
-// variance estimated from them: H0 mean difference = H0, H1 = H1, error rates Alpha (deciding H1
-// when H0 holds) and Beta (deciding H0 when H1 holds).
+// variance estimated from them (floored at a billionth of (H1 - H0)^2): H0 mean difference = H0,
+// H1 = H1, error rates Alpha (deciding H1 when H0 holds) and Beta (deciding H0 when H1 holds).
 struct SprtSetup {
   double H0 = 0;
   double H1 = 0;
