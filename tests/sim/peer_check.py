@@ -104,31 +104,27 @@ def check_compare(result, a, b, limit):
     m = result["measures"]
     same("paired games", result["paired_games"], len(a))
 
-    pa, pb = [g["placed"] for g in a], [g["placed"] for g in b]
-    mean, interval, p_pieces = paired_t(pa, pb)
+    def paired_measure(key, of):
+        xa, xb = [of(g) for g in a], [of(g) for g in b]
+        mean, interval, p = paired_t(xa, xb)
+        close(f"{key} A", m[key]["a"], np.mean(xa))
+        close(f"{key} B", m[key]["b"], np.mean(xb))
+        close(f"{key} B - A", m[key]["difference"], mean)
+        close(f"{key} interval", m[key]["interval"], interval)
+        close(f"{key} p", m[key]["p"], p)
+        return p
+
+    p_pieces = paired_measure("pieces_survived", lambda g: g["placed"])
+    p_rows = paired_measure("rows_per_piece", rows_per_piece)
     s = m["pieces_survived"]
-    close("pieces survived A", s["a"], np.mean(pa))
-    close("pieces survived B", s["b"], np.mean(pb))
-    close("pieces survived B - A", s["difference"], mean)
-    close("pieces survived interval", s["interval"], interval)
-    close("pieces survived p", s["p"], p_pieces)
-    close("median A", s["median_a"], float(np.median(pa)))
-    close("median B", s["median_b"], float(np.median(pb)))
+    close("median A", s["median_a"], float(np.median([g["placed"] for g in a])))
+    close("median B", s["median_b"], float(np.median([g["placed"] for g in b])))
     same("censored A", s["censored_a"], sum(g["censored"] for g in a))
     same("censored B", s["censored_b"], sum(g["censored"] for g in b))
     same("limit", s["limit"], limit)
     # The restricted mean survival to the limit, from the Kaplan-Meier curve: the area under it.
     for side, games, ours in (("A", a, s["a"]), ("B", b, s["b"])):
         close(f"restricted mean of {side} from its survival curve", ours, restricted_mean(games, limit))
-
-    ra, rb = [rows_per_piece(g) for g in a], [rows_per_piece(g) for g in b]
-    mean, interval, p_rows = paired_t(ra, rb)
-    r = m["rows_per_piece"]
-    close("rows per piece A", r["a"], np.mean(ra))
-    close("rows per piece B", r["b"], np.mean(rb))
-    close("rows per piece B - A", r["difference"], mean)
-    close("rows per piece interval", r["interval"], interval)
-    close("rows per piece p", r["p"], p_rows)
 
     ta, tb = [g["topout"] for g in a], [g["topout"] for g in b]
     table = [[sum(1 for x, y in zip(ta, tb) if x and y), sum(1 for x, y in zip(ta, tb) if x and not y)],

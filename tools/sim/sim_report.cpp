@@ -235,7 +235,17 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
 
 void AddReportCommand(CLI::App& command, ReportArgs& args) {
   command.description(
-      "Write one self-contained HTML page with a summary and charts of traces, one configuration each.");
+      "Write one self-contained HTML page with a summary and charts of traces, one configuration each. "
+      "Pieces survived: pieces placed, a game stopped by the piece limit counting as the limit (the mean is "
+      "the "
+      "restricted mean survival; the games at the limit are counted); median: the middle value or the mean "
+      "of "
+      "the two middle ones; rows per piece: the mean of each game's rows over its pieces placed, as compare "
+      "takes it; a Kaplan-Meier survival curve per configuration (topping out the event, the limit "
+      "censoring); "
+      "stack height and holes: percentiles (the inverse of the distribution function) of the boards pooled "
+      "per "
+      "piece, or per bin of pieces in long games. The page states each method beside its figures.");
   command
       .add_option("traces", args.Traces,
                   "Traces (.jsonl or .jsonl.gz), each one configuration; or the histories of tune (--out), "
