@@ -67,6 +67,20 @@ cmp "$dir/wa.jsonl" "$dir/a.jsonl"
 cmp "$dir/wb.jsonl.gz" "$dir/b.jsonl.gz"
 diff "$dir/whole-compare.txt" "$dir/resumed-compare.txt"
 
+# compare --until-decided, stopped between its batches, resumes to the same tests and traces. The
+# test here cannot decide before --max-games, so every batch is played.
+sequential=(--until-decided --measure rows --h0 -0.0005 --h1 0.0005 --alpha 0.001 --beta 0.001 --batch 10
+  --max-games 60 --max-pieces 500 --a-garbage 30 --threads 1)
+"$sim" compare "${sequential[@]}" --trace-a "$dir/wsa.jsonl" --trace-b "$dir/wsb.jsonl" >"$dir/whole-seq.txt"
+"$sim" compare "${sequential[@]}" --trace-a "$dir/sa.jsonl" --trace-b "$dir/sb.jsonl" >/dev/null 2>&1 &
+rc=0
+stop_after_start TERM $! sa.jsonl || rc=$?
+[[ $rc -eq 3 ]] || fail "compare --until-decided stopped by TERM exits $rc, not 3"
+"$sim" compare "${sequential[@]}" --trace-a "$dir/sa.jsonl" --trace-b "$dir/sb.jsonl" --resume >"$dir/resumed-seq.txt"
+cmp "$dir/wsa.jsonl" "$dir/sa.jsonl"
+cmp "$dir/wsb.jsonl" "$dir/sb.jsonl"
+diff "$dir/whole-seq.txt" "$dir/resumed-seq.txt"
+
 # A trace of another run is not resumed.
 if "$sim" play --seed 4 --games 100 --max-pieces 500 --trace "$dir/k.jsonl.gz" --resume \
   >/dev/null 2>"$dir/err"; then fail "another run's trace was resumed"; fi
