@@ -114,8 +114,8 @@ DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
   return report;
 }
 
-void AiPlacePiece(Game& game, DecisionReport& report) {
-  const AiDecision decision = DecidePlacement(game);
+void AiPlacePiece(Game& game, DecisionReport& report, const SearchWeights& weights) {
+  const AiDecision decision = DecidePlacement(game, weights);
   report = ReportDecision(game, decision);
   PlaceDecided(game, decision);
 }

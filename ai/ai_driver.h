@@ -49,7 +49,7 @@ struct DecisionReport {
 DecisionReport ReportDecision(const Game& game, const AiDecision& decision);
 
 // AiPlacePiece that also leaves the report of its decision in `report`.
-void AiPlacePiece(Game& game, DecisionReport& report);
+void AiPlacePiece(Game& game, DecisionReport& report, const SearchWeights& weights = kBuiltInSearchWeights);
 
 // DecidePlacement, then sets the active piece to the chosen rotation and column at its start row
 // and drops it. Sets PieceLanded in every case.

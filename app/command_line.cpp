@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ai/weights_file.h"
 #include "editor/map_file.h"
 #include "flow/setting_option.h"
 #include "record/record_lines.h"
@@ -62,6 +63,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
                  "\"zorvel-sim play --seed N --games 1\" places; without it every run differs")
       ->type_name("N");
   app.add_option("--map", options.MapFile, "Starting layout: a map file (.zvl)")->type_name("FILE");
+  app.add_option("--weights", options.WeightsFile,
+                 "Let the AI play with these weights and thresholds: a weight file as \"zorvel-sim weights\" "
+                 "prints it; the AI's view names it")
+      ->type_name("FILE");
   AddNumber(app, "--speed", options.FallInterval, kFallIntervalRange,
             "Fall interval in frames, " + RangeText(kFallIntervalRange) + "; the lower the faster");
   AddNumber(app, "--garbage", options.GarbageInterval, kGarbageIntervalRange,
@@ -105,6 +110,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
       MapFileNotes notes;
       if (!ReadMapFile(options.MapFile, options.Layout, error, nullptr, &notes)) throw BadUsage{error};
       if (notes.NotNumbers > 0) err << "zorvel: " << NotNumbersNote(options.MapFile, notes) << "\n";
+    }
+    if (app.count("--weights") > 0) {
+      if (options.WeightsFile.empty()) throw BadUsage{"--weights needs a file name"};
+      std::string error;
+      if (!ReadWeightsFile(options.WeightsFile, options.Weights, nullptr, error)) throw BadUsage{error};
     }
     if (StartSettingsFor(options).FallInterval != options.FallInterval) {
       err << "zorvel: --speed " << options.FallInterval << " runs at "

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ai/evaluation_weights.h"
 #include "field/edit_map.h"
 #include "flow/settings.h"
 
@@ -19,9 +20,11 @@ inline constexpr SettingRange kReplayGameRange{1, std::numeric_limits<std::int32
 
 // What a run starts with; every field holds what a run without options does.
 struct CommandLineOptions {
-  std::optional<std::uint64_t> Seed;  // none: seeded from the clock
-  std::string MapFile;                // empty: the layout starts empty
-  EditMap Layout{};                   // read from MapFile by the parser
+  std::optional<std::uint64_t> Seed;            // none: seeded from the clock
+  std::string MapFile;                          // empty: the layout starts empty
+  EditMap Layout{};                             // read from MapFile by the parser
+  std::string WeightsFile;                      // empty: the AI plays with its built-in weights
+  EvaluationWeights Weights = kBuiltInWeights;  // read from WeightsFile by the parser
   std::int32_t FallInterval = kStartSettings.FallInterval;
   std::int32_t GarbageInterval = kStartSettings.GarbageInterval;
   std::int32_t LookAhead = kStartSettings.LookAhead;

@@ -214,6 +214,7 @@ StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, 
     for (int r = 1; r <= kEditMapRows; ++r) p.Map.Cells[c][r] = options.Layout.Cells[c][r];
   }
   if (!options.MapFile.empty()) p.DialogNames.LastMap = AbsolutePath(options.MapFile);
+  if (!options.WeightsFile.empty()) UseWeights(p.Watch, options.Weights, options.WeightsFile);
   return platform.Present() == 0 ? StartUpResult::Running : StartUpResult::FirstPresentFailed;
 }
 

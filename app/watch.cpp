@@ -27,14 +27,14 @@ void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, Pan
                      WatchState& watch) {
   const auto place = [&watch](Game& played) {
     watch.Decided = played;
-    AiPlacePiece(played, watch.Decision);
+    AiPlacePiece(played, watch.Decision, watch.Weights);
   };
   if (PlayStep(game, settings, requests, place) == PlayOutcome::GameOverFinished) appState = AppState::Reset;
 }
 
 void ExplainWatchedDecision(WatchState& watch) {
   if (watch.Decision.Piece == 0 || watch.Reasons.Piece == watch.Decision.Piece) return;
-  watch.Reasons = ExplainDecision(watch.Decided, watch.Decision);
+  watch.Reasons = ExplainDecision(watch.Decided, watch.Decision, watch.Weights);
 }
 
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending) {
@@ -47,6 +47,13 @@ GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t r
   outcome.Settings = game.InForce;
   outcome.Ending = ending;
   return outcome;
+}
+
+void UseWeights(WatchState& watch, const EvaluationWeights& weights, const std::string& path) {
+  watch.Weights = SearchWeights(weights);
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::snprintf(watch.WeightsName, sizeof watch.WeightsName, "%s", name.c_str());
 }
 
 void TitleWatchInput(const KeyHoldCounters& keys, WatchState& watch) {
@@ -89,7 +96,7 @@ void DrawLastGame(Canvas& canvas, const WatchState& watch) {
 
 void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game) {
   if (watch.AiView) {
-    DrawAiView(canvas, game, watch.Decision);
+    DrawAiView(canvas, game, watch.Decision, watch.WeightsName);
     DrawAiReasons(canvas, game, watch.Decision, watch.Reasons);
   }
   if (watch.Paused) canvas.DrawText(kPauseTextX, kPauseTextY, canvas.ColorFromRgb(255, 255, 255), "Pause");

@@ -1,7 +1,9 @@
 // Aids for watching the AI at play: pause and single steps during a game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ai/ai_driver.h"
 #include "ai/placement_explain.h"
@@ -25,6 +27,9 @@ struct GameOutcome {
   GameEnd Ending;          // TopOut once the game-over animation has run to its end, or Stopped
 };
 
+// As much of a weight file's name as the AI's view shows.
+inline constexpr std::size_t kWeightsNameSize = 24;
+
 // Paused is off at start-up and at every game's start; the AI's view is off at start-up and
 // kept across games.
 struct WatchState {
@@ -35,6 +40,8 @@ struct WatchState {
   DecisionExplanation Reasons;  // that decision explained, once the AI's view asked for it
   bool InGame;                  // a game has started and not yet ended
   GameOutcome LastGame;
+  SearchWeights Weights = kBuiltInSearchWeights;  // the AI's, for the whole run
+  char WeightsName[kWeightsNameSize];             // the file they came from; empty for the built-in set
 };
 
 // What a Playing frame does with the game.
@@ -44,6 +51,10 @@ enum class PlayingStep {
   OnePiece,  // paused, N: on until the next piece has landed, then paused again
 };
 
+// The AI plays with `weights` from now on, and its view names them by the file's name, `path`
+// without its folders.
+void UseWeights(WatchState& watch, const EvaluationWeights& weights, const std::string& path);
+
 // P toggles the pause, N steps while paused, Tab toggles the AI's view; each acts on the frame its
 // key goes down.
 PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch);
@@ -51,7 +62,8 @@ PlayingStep PlayingInput(const KeyHoldCounters& keys, WatchState& watch);
 // On the title only Tab is watched: it shows or hides the last game's result (the AI's view setting).
 void TitleWatchInput(const KeyHoldCounters& keys, WatchState& watch);
 
-// One PlayStep with the AI placing the piece, its decision reported into `watch`.
+// One PlayStep with the AI placing the piece with the watch's weights, its decision reported into
+// `watch`.
 void WatchedPlayStep(Game& game, AppState& appState, GameSettings& settings, PanelRequests& requests,
                      WatchState& watch);
 

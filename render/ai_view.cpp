@@ -36,7 +36,7 @@ void DrawOutline(Canvas& canvas, std::int32_t kind, const ReportedPlacement& p, 
 
 }  // namespace
 
-void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report) {
+void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report, const char* weightsName) {
   if (report.Piece == 0 || report.Piece != game.PieceCount || game.Phase == PlayPhase::GameOver) return;
   const Color chosenColor = canvas.ColorFromRgb(255, 230, 0);
   const Color otherColor = canvas.ColorFromRgb(0, 200, 255);
@@ -50,8 +50,13 @@ void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report) 
 
   // Rotation, column and score; the longest line holds three alternatives of up to 36 characters.
   char line[128];
-  std::snprintf(line, sizeof line, "AI (next %d): R%d C%d  %d", report.LookAhead, report.Chosen.Rotation,
-                report.Chosen.Column, report.Chosen.Score);
+  if (weightsName[0] == '\0') {
+    std::snprintf(line, sizeof line, "AI (next %d): R%d C%d  %d", report.LookAhead, report.Chosen.Rotation,
+                  report.Chosen.Column, report.Chosen.Score);
+  } else {
+    std::snprintf(line, sizeof line, "AI (next %d, %s): R%d C%d  %d", report.LookAhead, weightsName,
+                  report.Chosen.Rotation, report.Chosen.Column, report.Chosen.Score);
+  }
   canvas.DrawText(kAiViewTextX, kAiViewChosenY, chosenColor, line);
   int used = 0;
   for (std::int32_t i = 0; i < report.AlternativeCount; ++i) {

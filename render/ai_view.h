@@ -12,8 +12,9 @@ namespace zorvel {
 
 // The outline of the chosen placement and, thinner, of each alternative, over the cells while
 // the decided piece lies where it landed (lock delay and clear); the decision with its scores as
-// text above the wall. Draws nothing when `report` is not the decision of the game's current piece.
-void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report);
+// text above the wall, naming the weights in play when `weightsName` is not empty (a set other
+// than the built-in one). Draws nothing when `report` is not the decision of the game's current piece.
+void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report, const char* weightsName = "");
 
 // The reasons of the decision: each term that is not 0 for the chosen placement or the best
 // alternative, with its value for both, the sums (the decision's scores), and the pieces after the

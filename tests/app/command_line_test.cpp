@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/weights_file.h"
 #include "render/help_screen.h"
 
 namespace zorvel {
@@ -178,6 +179,24 @@ TEST(CommandLine, AMapOfOtherTextIsToldInOneLineAndOneOfNoTextRefused) {
   EXPECT_EQ(refused.ExitCode, kExitBadUsage);
   EXPECT_EQ(refused.Err, "zorvel: " + binary.string() + ": not a text file (it holds NUL bytes)\n");
   fs::remove(binary);
+}
+
+TEST(CommandLine, WeightsAreReadBeforeTheProgramStartsAndABadFileIsOneLine) {
+  const fs::path file = fs::path(::testing::TempDir()) / "command_line_weights.json";
+  EvaluationWeights weights = kBuiltInWeights;
+  weights.Hole = 1234;
+  std::ofstream(file) << WeightsJson(weights);
+  const Parsed p = Parse({"--weights", file.string()});
+  ASSERT_FALSE(p.ExitCode.has_value()) << p.Err;
+  EXPECT_EQ(p.Options.WeightsFile, file.string());
+  EXPECT_EQ(p.Options.Weights, weights);
+  EXPECT_EQ(Parse({}).Options.Weights, kBuiltInWeights);
+
+  std::ofstream(file) << "{\"Hole\": 1}\n";
+  const Parsed bad = Parse({"--weights", file.string()});
+  EXPECT_EQ(bad.ExitCode, std::optional<int>(2));
+  EXPECT_EQ(bad.Err, "zorvel: " + file.string() + ": \"TopHoleCover\" is missing\n");
+  fs::remove(file);
 }
 
 TEST(CommandLine, MapIsReadBeforeTheProgramStarts) {

@@ -19,7 +19,7 @@ struct DrawCall {
   enum Kind { BoxCall, ImageCall, PartCall, BrightnessCall, TextCall } What;
   int X, Y, SrcX, SrcY, Width, Height;
   ImageHandle Image;
-  char Text[32];
+  char Text[80];
 };
 
 class FakePlatform : public Platform {

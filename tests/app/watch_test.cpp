@@ -315,6 +315,33 @@ TEST_F(Watching, F12WhereTheScreenCannotBeReadIsTold) {
   EXPECT_FALSE(std::filesystem::exists("zorvel-0001.png"));
 }
 
+TEST_F(Watching, AWeightSetPlaysAndTheAiViewNamesIt) {
+  // A set that likes high landing rows plays other games than the built-in one.
+  EvaluationWeights high = kBuiltInWeights;
+  high.LandingRow = -kMaxWeight;
+  FakePlatform otherPlatform;
+  FakePanel otherPanel;
+  auto builtIn = std::make_unique<Program>();
+  ASSERT_EQ(StartProgram(*builtIn, otherPlatform, otherPanel, 7), StartUpResult::Running);
+  UseWeights(program->Watch, high, "some/folder/high.json");
+  StartGame();
+  otherPanel.Press(kCommandStartReset);
+  ASSERT_TRUE(RunFrame(*builtIn, otherPlatform, otherPanel));
+  FramesUntilPieces(6);
+  for (int i = 0; i < 5000 && builtIn->Play.PieceCount < 6; ++i)
+    ASSERT_TRUE(RunFrame(*builtIn, otherPlatform, otherPanel));
+  EXPECT_NE(std::memcmp(&program->Play.Field, &builtIn->Play.Field, sizeof builtIn->Play.Field), 0);
+
+  Tap(kKeyTab);
+  Tap(kKeyP);
+  const DecisionReport& report = program->Watch.Decision;
+  const char* chosen = TextAt(platform.Presented, kAiViewTextX, kAiViewChosenY);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(std::string(chosen), "AI (next 1, high.json): R" + std::to_string(report.Chosen.Rotation) + " C" +
+                                     std::to_string(report.Chosen.Column) + "  " +
+                                     std::to_string(report.Chosen.Score));
+}
+
 TEST_F(Watching, PausingSteppingAndTheAiViewAllocateNothing) {
   StartGame();
   FramesUntilPieces(2);
