@@ -122,6 +122,29 @@ runBrowserTest('page test', site, chromium, chromiumPath, async ({browser, base,
                    simulatorPieces(['--seed', '5', '--garbage', '5', '--lookahead', '2'], 30));
     await context.close();
   }
+  // A weight file served beside the page: the games play as the simulator's with that file, and a
+  // name that cannot be fetched is told while the built-in set plays.
+  {
+    const text = childProcess.execFileSync(sim, ['weights'], {encoding: 'utf8'})
+                     .replace('"LandingRow": 80', '"LandingRow": 300');
+    assert.ok(text.includes('"LandingRow": 300'), 'the edited weight file');
+    const weights = path.join(work, 'steep.json');
+    fs.writeFileSync(weights, text);
+    const served = path.join(site, 'e2e-steep.json');
+    fs.writeFileSync(served, text);
+    try {
+      const {context, page} = await openPage(browser, base, '?seed=11&speed=1&autostart=1&weights=e2e-steep.json',
+                                             errors);
+      const trace = path.join(work, 'steep.jsonl');
+      childProcess.execFileSync(sim, ['play', '--seed', '11', '--weights', weights, '--max-pieces', '40',
+                                      '--threads', '1', '--trace', trace], {stdio: ['ignore', 'ignore', 'inherit']});
+      const want = fs.readFileSync(trace, 'utf8').split('\n').filter((l) => l.includes('"piece"'));
+      compareRecords('weights=e2e-steep.json', await recordLines(page, 40, 60000), want);
+      await context.close();
+    } finally {
+      fs.rmSync(served, {force: true});
+    }
+  }
   // A map through the file picker, then back out as a download.
   {
     const {context, page} = await openPage(browser, base, '', errors);

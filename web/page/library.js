@@ -85,6 +85,19 @@ mergeInto(LibraryManager.library, {
   zorvel_js_touch_layout: function (on) {
     ZorvelPage.setTouchLayout(on !== 0);
   },
+  // Fetches the weight file `name` from beside the page into /weights, then tells the module
+  // whether it came.
+  zorvel_js_fetch_weights__deps: ['$FS'],
+  zorvel_js_fetch_weights: function (name) {
+    const file = UTF8ToString(name);
+    fetch(file)
+      .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(response.status)))
+      .then((buffer) => {
+        FS.writeFile('/weights/' + file, new Uint8Array(buffer));
+        Module._zorvel_weights_fetched(1);
+      })
+      .catch(() => Module._zorvel_weights_fetched(0));
+  },
   zorvel_js_start_frames: function () {
     ZorvelPage.startFrames(Module._zorvel_frame);
   },

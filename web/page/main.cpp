@@ -2,6 +2,7 @@
 // second, from requestAnimationFrame); every frame is the desktop's own RunFrame. With a seed in
 // the address, the run's games play as the simulator's games of that seed do, and every game is
 // written to the page's record by the program's own recorder, as the desktop's --record writes it.
+// With a weight file in the address, the program starts once the file has been fetched.
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "ai/weights_file.h"
 #include "app/program.h"
 #include "record/recorder.h"
 #include "web/page/browser_platform.h"
@@ -22,6 +24,7 @@ void zorvel_js_record_line(const char* line, int length);
 void zorvel_js_show_record();
 void zorvel_js_touch_layout(int on);
 void zorvel_js_start_frames();
+void zorvel_js_fetch_weights(const char* name);
 void zorvel_js_stopped();
 }
 
@@ -68,31 +71,64 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zorvel_frame() {
   return 0;
 }
 
-int main() {
-  using namespace zorvel;
-  using namespace zorvel::web;
-  gPage = new Page();  // lives as long as the page
-  Page& page = *gPage;
+namespace zorvel::web {
+namespace {
 
-  ::mkdir("/maps", 0700);  // where the map dialogs' files live in the module's file system
-  std::string errors;
-  page.Options = ParsePageOptions(PageQuery(), errors);
-  if (!errors.empty()) zorvel_js_options_error(errors.c_str());
-  if (page.Options.ShowRecord) zorvel_js_show_record();
-  if (page.Options.Touch != TouchLayout::Auto) zorvel_js_touch_layout(page.Options.Touch == TouchLayout::On);
-
+// Starts the program with the page's options; `weights`, when given, replace the built-in set.
+void StartPage(Page& page, const EvaluationWeights* weights) {
   Program& p = *page.Run;
   const std::uint64_t seed = page.Options.HasSeed ? page.Options.Seed : RandomSeed();
   const StartUpResult started = StartProgram(p, page.Platform, page.Panel, seed);
   if (started != StartUpResult::Running) {
     page.Platform.ShutDown();
     zorvel_js_stopped();
-    return 0;
+    return;
   }
   p.Settings = page.Options.Settings;
   p.Recorder.Sink = LineSink{EmitRecordLine, nullptr};
+  if (weights != nullptr) UseWeights(p.Watch, *weights, page.Options.Weights);
   if (page.Options.AutoStart) p.State = AppState::Start;
   page.Running = true;
   zorvel_js_start_frames();
+}
+
+}  // namespace
+}  // namespace zorvel::web
+
+// The weight file of the address has been fetched into /weights (`fetched` 1) or could not be (0).
+// A file that cannot be used is told, and the built-in set plays.
+extern "C" EMSCRIPTEN_KEEPALIVE void zorvel_weights_fetched(int fetched) {
+  using namespace zorvel;
+  using namespace zorvel::web;
+  const std::string& name = gPage->Options.Weights;
+  EvaluationWeights weights;
+  std::string error;
+  if (fetched == 0) {
+    error = "weights: " + name + " could not be fetched from beside the page; the built-in set plays";
+  } else if (!ReadWeightsFile("/weights/" + name, weights, nullptr, error)) {
+    error = "weights: " + error.substr(error.find(name)) + "; the built-in set plays";
+  }
+  if (!error.empty()) zorvel_js_options_error(error.c_str());
+  StartPage(*gPage, error.empty() ? &weights : nullptr);
+}
+
+int main() {
+  using namespace zorvel;
+  using namespace zorvel::web;
+  gPage = new Page();  // lives as long as the page
+  Page& page = *gPage;
+
+  ::mkdir("/maps", 0700);     // where the map dialogs' files live in the module's file system
+  ::mkdir("/weights", 0700);  // and the weight file of the address
+  std::string errors;
+  page.Options = ParsePageOptions(PageQuery(), errors);
+  if (!errors.empty()) zorvel_js_options_error(errors.c_str());
+  if (page.Options.ShowRecord) zorvel_js_show_record();
+  if (page.Options.Touch != TouchLayout::Auto) zorvel_js_touch_layout(page.Options.Touch == TouchLayout::On);
+  if (!page.Options.Weights.empty()) {
+    zorvel_js_fetch_weights(page.Options.Weights.c_str());
+    return 0;
+  }
+  StartPage(page, nullptr);
   return 0;
 }

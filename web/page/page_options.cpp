@@ -20,6 +20,19 @@ bool ParseFlag(std::string_view text, bool& flag) {
 
 }  // namespace
 
+bool IsPageWeightsName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".json";
+  if (name.size() <= kSuffix.size() || name.size() > 64 || name.front() == '.' ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix)
+    return false;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 PageOptions ParsePageOptions(std::string_view query, std::string& errors) {
   PageOptions options;
   std::int32_t fallInterval = kStartSettings.FallInterval;
@@ -54,6 +67,13 @@ PageOptions ParsePageOptions(std::string_view query, std::string& errors) {
       setting(garbageInterval, kGarbageIntervalRange);
     } else if (name == "lookahead") {
       setting(lookAhead, kLookAheadRange);
+    } else if (name == "weights") {
+      if (IsPageWeightsName(value)) {
+        options.Weights = value;
+      } else {
+        Complain(errors,
+                 "weights must name a .json file beside the page, not \"" + std::string(value) + "\"");
+      }
     } else if (name == "autostart" || name == "record" || name == "touch") {
       bool flag = false;
       if (!ParseFlag(value, flag)) {

@@ -1,4 +1,5 @@
-// The page's address options: ?seed=N&speed=S&garbage=G&lookahead=L&autostart=1&record=1&touch=1.
+// The page's address options:
+// ?seed=N&speed=S&garbage=G&lookahead=L&autostart=1&record=1&touch=1&weights=FILE.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,12 @@ struct PageOptions {
   bool AutoStart = false;
   bool ShowRecord = false;
   TouchLayout Touch = TouchLayout::Auto;
+  std::string Weights;  // a weight file served beside the page; empty: the built-in set
 };
+
+// A weight file's name as the address may give it: a plain file name beside the page (letters,
+// digits, '.', '_' and '-', not starting with '.'), ending in ".json", so it can name nothing else.
+bool IsPageWeightsName(std::string_view name);
 
 // Reads a query string (with or without its leading '?'). Unknown names are ignored, as pages do.
 // A bad value leaves that option at its default and adds a line to `errors`.

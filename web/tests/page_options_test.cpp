@@ -72,6 +72,29 @@ TEST(PageOptions, BadValuesAreToldWithTheNameTheValueAndTheRange) {
             "autostart must be 1 or 0, not \"yes\"\n");
 }
 
+TEST(PageOptions, WeightsNameOnlyAJsonFileBesideThePage) {
+  const struct {
+    const char* Query;
+    const char* Weights;
+  } cases[] = {
+      {"?weights=tuned.json", "tuned.json"},
+      {"?weights=my_set-2.json", "my_set-2.json"},
+      {"?weights=../tuned.json", ""},
+      {"?weights=sets/tuned.json", ""},
+      {"?weights=https:%2F%2Fexample.org%2Fw.json", ""},
+      {"?weights=.json", ""},
+      {"?weights=.hidden.json", ""},
+      {"?weights=tuned.txt", ""},
+      {"?weights=", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Query);
+    std::string errors;
+    EXPECT_EQ(ParsePageOptions(c.Query, errors).Weights, c.Weights);
+    EXPECT_EQ(errors.empty(), *c.Weights != '\0') << errors;
+  }
+}
+
 TEST(PageOptions, TouchLayoutFollowsTheScreenUnlessAsked) {
   const struct {
     const char* Query;
