@@ -275,8 +275,12 @@ TEST_F(Watching, TabShowsTheDecisionOfTheCurrentPieceDuringAGame) {
 
 // The reasons' panel: each term's value for the chosen placement and the best alternative, and sums
 // that are the decision's own scores.
-TEST_F(Watching, TheReasonsAddUpToTheDecisionsScores) {
+class Reasons : public Watching, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(Reasons, AddUpToTheDecisionsScores) {
+  program->Settings = GameSettings{10, kGarbageOff, GetParam(), 1};  // look-ahead 1 or 2
   StartGame();
+  ASSERT_EQ(program->Play.InForce.LookAhead, GetParam());
   FramesUntilPieces(2);
   EXPECT_EQ(program->Watch.Reasons.Piece, 0) << "nothing is explained while the view is off";
   Tap(kKeyTab);
@@ -304,6 +308,8 @@ TEST_F(Watching, TheReasonsAddUpToTheDecisionsScores) {
     EXPECT_EQ(sumLines, 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LookAhead, Reasons, ::testing::Values(1, 2));
 
 // A platform that cannot read its screen saves nothing and says so once per press.
 TEST_F(Watching, F12WhereTheScreenCannotBeReadIsTold) {
