@@ -24,8 +24,8 @@ void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& repor
                    const DecisionExplanation& reasons);
 
 // The reasons' panel: from kAiReasonsLeft and kAiReasonsTop to the screen's right edge and as far
-// down as its lines go; a line every kAiReasonsLineHeight pixels, a column each for the term's name and the two
-// values.
+// down as its lines go; a line every kAiReasonsLineHeight pixels, a column each for the term's name and the
+// two values.
 inline constexpr std::int32_t kAiReasonsLeft = 330;
 inline constexpr std::int32_t kAiReasonsTop = 170;
 inline constexpr std::int32_t kAiReasonsLineHeight = 18;

@@ -68,7 +68,8 @@ std::vector<std::vector<std::uint32_t>> Play(const std::vector<Chunk>& chunks, i
 TEST(PngEncoder, AnAnimationShowsEveryFrameAndAPlainReaderTheFirst) {
   constexpr int kWidth = 7, kHeight = 5;
   std::vector<std::vector<std::uint32_t>> pictures(4, std::vector<std::uint32_t>(kWidth * kHeight));
-  for (int i = 0; i < kWidth * kHeight; ++i) pictures[0][i] = (0x102030u * static_cast<std::uint32_t>(i)) & 0xFFFFFFu;
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    pictures[0][i] = (0x102030u * static_cast<std::uint32_t>(i)) & 0xFFFFFFu;
   pictures[1] = pictures[0];
   pictures[1][2 * kWidth + 3] = 0xFF0000u;  // one pixel
   pictures[1][4 * kWidth + 6] = 0x00FF00u;  // and the far corner: a 4 x 3 rectangle
