@@ -52,8 +52,14 @@ start_xvfb() {
 }
 
 # start_zorvel [OPTION...]: the program with these options, from its own folder.
-start_zorvel() {
-  (cd "$ZORVEL_DIR" && exec ./zorvel "$@") >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
+start_zorvel() { start_zorvel_in "$ZORVEL_DIR" "$@"; }
+
+# start_zorvel_in FOLDER [OPTION...]: the same with FOLDER as its working folder.
+start_zorvel_in() {
+  local folder="$1" program
+  shift
+  program="$(cd "$ZORVEL_DIR" && pwd)/zorvel"
+  (cd "$folder" && exec "$program" "$@") >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
   ZORVEL_PID=$!
   wait_for 20 find_main || fail "the main window did not appear"
   wait_for 20 find_panel || fail "the control panel did not appear"

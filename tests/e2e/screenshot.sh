@@ -6,12 +6,7 @@ start_xvfb
 mkdir "$WORK/run"
 echo "the user's own" >"$WORK/run/zorvel-0001.png"
 # From a folder of its own: the images are found beside the program.
-(cd "$WORK/run" && exec "$ZORVEL_DIR/zorvel") >"$WORK/zorvel.out" 2>"$WORK/zorvel.err" &
-ZORVEL_PID=$!
-wait_for 20 find_main || fail "the main window did not appear"
-wait_for 20 find_panel || fail "the control panel did not appear"
-MAIN="$(find_main)"
-PANEL="$(find_panel)"
+start_zorvel_in "$WORK/run"
 wait_for 10 is_title || fail "no title screen"
 
 hold_key F12 0.2
