@@ -1,4 +1,5 @@
-// Decision time of DecidePlacement, the game's AI against the literal oracle, at look-ahead 1
+// Decision time of DecidePlacement (every placement's exact score) and of ChoosePlacement (the
+// choice alone, as the simulator plays), the game's AI against the literal oracle, at look-ahead 1
 // and 2, one benchmark per position. The positions come from seeded games played by the real
 // PlayStep at fall interval 1: every 25th piece, from games with and without garbage rows.
 // After the runs a summary gives the median and slowest position per AI and depth and the
@@ -94,24 +95,34 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("%-14s %8.0fus %8.0fus %8.0fus %8.0fus %6zu\n", group.c_str(), wall.Median, wall.Max,
                   cpu.Median, cpu.Max, real.size());
     }
+    // Fast gives every placement's exact score, as the literal oracle does; Choose finds only the
+    // placement that scoring every one would choose, as the simulator plays.
     for (const char* depth : {"LA1", "LA2"}) {
-      const auto fast = medians.find(std::string("Fast/") + depth);
-      const auto literal = medians.find(std::string("Literal/") + depth);
-      if (fast == medians.end() || literal == medians.end()) continue;
-      std::printf("literal / fast at %s: %.1fx by cpu medians", depth, literal->second / fast->second);
-      const std::vector<double>& fastTimes = cpu_.at(fast->first);
-      const std::vector<double>& literalTimes = cpu_.at(literal->first);
-      if (fastTimes.size() == literalTimes.size()) {  // both ran every position, in the same order
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < fastTimes.size(); ++i) ratios.push_back(literalTimes[i] / fastTimes[i]);
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("; per position: median %.1fx, lowest %.1fx", SpreadOf(ratios).Median, ratios.front());
+      for (const char* ai : {"Fast", "Choose"}) {
+        const auto fast = medians.find(std::string(ai) + "/" + depth);
+        const auto literal = medians.find(std::string("Literal/") + depth);
+        if (fast == medians.end() || literal == medians.end()) continue;
+        RatioLine(ai, depth, *literal, *fast);
       }
-      std::printf("\n");
     }
   }
 
  private:
+  // The literal oracle's median over the AI's, and the same per position.
+  void RatioLine(const char* ai, const char* depth, const std::pair<const std::string, double>& literal,
+                 const std::pair<const std::string, double>& fast) const {
+    std::printf("literal / %s at %s: %.1fx by cpu medians", ai, depth, literal.second / fast.second);
+    const std::vector<double>& fastTimes = cpu_.at(fast.first);
+    const std::vector<double>& literalTimes = cpu_.at(literal.first);
+    if (fastTimes.size() == literalTimes.size()) {  // both ran every position, in the same order
+      std::vector<double> ratios;
+      for (std::size_t i = 0; i < fastTimes.size(); ++i) ratios.push_back(literalTimes[i] / fastTimes[i]);
+      std::sort(ratios.begin(), ratios.end());
+      std::printf("; per position: median %.1fx, lowest %.1fx", SpreadOf(ratios).Median, ratios.front());
+    }
+    std::printf("\n");
+  }
+
   struct Spread {
     double Median;
     double Max;
@@ -141,7 +152,8 @@ int main(int argc, char** argv) {
       game.InForce.LookAhead = lookAhead;
       const AiDecision fast = DecidePlacement(game);
       const AiDecision literal = reference::DecidePlacement(game);
-      bool same = fast.Chosen == literal.Chosen && fast.Count == literal.Count;
+      bool same = fast.Chosen == literal.Chosen && fast.Count == literal.Count &&
+                  ChoosePlacement(game) == fast.Chosen;
       for (std::int32_t i = 1; i <= fast.Count; ++i) same = same && fast.Scores[i] == literal.Scores[i];
       disagreements += same ? 0 : 1;
     }
@@ -178,10 +190,14 @@ int main(int argc, char** argv) {
   };
   const DecideFn fast = [](const Game& game) { return DecidePlacement(game); };
   const DecideFn literal = [](const Game& game) { return reference::DecidePlacement(game); };
-  const Variant variants[] = {{"Fast/LA1", fast, 1, 0.05},
-                              {"Fast/LA2", fast, 2, 0.1},
-                              {"Literal/LA1", literal, 1, 0.05},
-                              {"Literal/LA2", literal, 2, 0.2}};
+  const DecideFn choose = [](const Game& game) {
+    AiDecision decision{};
+    decision.Chosen = ChoosePlacement(game);
+    return decision;
+  };
+  const Variant variants[] = {{"Fast/LA1", fast, 1, 0.05},       {"Fast/LA2", fast, 2, 0.1},
+                              {"Choose/LA1", choose, 1, 0.05},   {"Choose/LA2", choose, 2, 0.1},
+                              {"Literal/LA1", literal, 1, 0.05}, {"Literal/LA2", literal, 2, 0.2}};
   for (const Variant& v : variants) {
     for (std::size_t i = 0; i < positions.size(); ++i) {
       char name[64];
