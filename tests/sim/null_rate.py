@@ -41,7 +41,7 @@ def main():
         trace = os.path.join(work, "pool.jsonl.gz")
         subprocess.run([sim, "play", "--seed", "11", "--games", str(games), "--max-pieces", str(limit),
                         "--garbage", str(garbage), "--trace", trace], check=True, stdout=subprocess.DEVNULL)
-        pool, _ = read_trace(trace)
+        pool, _ = read_trace(trace, keep_boards=False)
     draw = random.Random(20)
     called = 0
     for _ in range(comparisons):

@@ -46,7 +46,7 @@ def same(what, ours, peer):
         FAILURES.append(f"{what}: zorvel-sim {ours!r}, the peer {peer!r}")
 
 
-def read_trace(path):
+def read_trace(path, keep_boards=True):
     """The games of a trace: (pieces placed, topped out, reached the limit, rows, boards after each piece)."""
     opener = gzip.open if path.endswith(".gz") else open
     games = []
@@ -58,7 +58,8 @@ def read_trace(path):
             if "run" in record:
                 limit = record["max_pieces"]
             elif "piece" in record:
-                boards.append(record["board"])
+                if keep_boards:
+                    boards.append(record["board"])
             elif "end" in record:
                 topout = record["end"] == "topout"
                 placed = record["pieces"] - (1 if topout else 0)
