@@ -92,7 +92,11 @@ std::string BaseOf(const std::string& path) {
 // ".NAME.zorvel-": the start of every temporary name for the target NAME (cut to fit), so the next
 // writer of NAME finds what a killed one left behind.
 std::string TempPrefix(const std::string& target) {
-  return "." + BaseOf(target).substr(0, kTempBaseLength) + std::string(kTempMark);
+  // Appended step by step: GCC 12 at -O3 warns wrongly (-Wrestrict) about "." + a temporary.
+  std::string prefix = ".";
+  prefix.append(BaseOf(target), 0, kTempBaseLength);
+  prefix.append(kTempMark);
+  return prefix;
 }
 
 // A name beside the target that no other writer picks: the process, a counter and the clock, in
