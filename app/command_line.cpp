@@ -37,7 +37,7 @@ CLI::Option* AddNumber(CLI::App& app, const char* name, std::int32_t& value, con
 
 // The keys the help in the window lists, in the same words.
 std::string KeysFooter() {
-  constexpr std::size_t kNameWidth = 10;
+  constexpr std::size_t kNameWidth = 18;
   std::string text = "Keys in the main window:";
   for (const HelpLine& key : kHelpKeys) {
     const std::string_view name = key.Name;
@@ -87,6 +87,11 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
   AddNumber(app, "--game", options.ReplayGame, kReplayGameRange,
             "The game of the --replay record to show (default: its first)")
       ->type_name("K")
+      ->default_str("")
+      ->needs(replay);
+  AddNumber(app, "--piece", options.ReplayPiece, kReplayPieceRange,
+            "Open the --replay game paused at this piece (Left and Right go back and on)")
+      ->type_name("N")
       ->default_str("")
       ->needs(replay);
   app.add_option("--record", options.RecordPath,

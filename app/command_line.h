@@ -17,6 +17,7 @@ namespace zorvel {
 inline constexpr int kExitBadUsage = 2;
 inline constexpr SettingRange kWindowScaleRange{1, 8, 1};  // times 640 x 480
 inline constexpr SettingRange kReplayGameRange{1, std::numeric_limits<std::int32_t>::max(), 1};
+inline constexpr SettingRange kReplayPieceRange{1, std::numeric_limits<std::int32_t>::max(), 1};
 
 // What a run starts with; every field holds what a run without options does.
 struct CommandLineOptions {
@@ -28,11 +29,12 @@ struct CommandLineOptions {
   std::int32_t FallInterval = kStartSettings.FallInterval;
   std::int32_t GarbageInterval = kStartSettings.GarbageInterval;
   std::int32_t LookAhead = kStartSettings.LookAhead;
-  std::int32_t Scale = 1;       // the main window opens at Scale times 640 x 480
-  std::string RecordPath;       // --record: every game of the run is appended here
-  std::string ResultsPath;      // --results: one line per finished game is appended here
-  std::string ReplayPath;       // --replay: the record whose game is shown
-  std::int32_t ReplayGame = 0;  // --game: that game's number; 0 the first game in the record
+  std::int32_t Scale = 1;        // the main window opens at Scale times 640 x 480
+  std::string RecordPath;        // --record: every game of the run is appended here
+  std::string ResultsPath;       // --results: one line per finished game is appended here
+  std::string ReplayPath;        // --replay: the record whose game is shown
+  std::int32_t ReplayGame = 0;   // --game: that game's number; 0 the first game in the record
+  std::int32_t ReplayPiece = 0;  // --piece: open the replay paused at this piece; 0 at its start
 };
 
 // Parses the command line into `options` and reads the --map file, so that a bad option or an

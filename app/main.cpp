@@ -61,7 +61,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zorvel: %s\n", error.c_str());
       return zorvel::kExitBadUsage;
     }
+    const auto pieces = static_cast<std::int32_t>(recorded.Record.Pieces.size());
+    if (options->ReplayPiece > pieces) {
+      std::fprintf(stderr, "zorvel: --piece %d: game %d has pieces 1 to %d\n", options->ReplayPiece,
+                   recorded.Game, pieces);
+      return zorvel::kExitBadUsage;
+    }
     files.Replay = &recorded;
+    files.ReplayPiece = options->ReplayPiece;
   }
   if (!HasDisplay()) {
     // The panel could not be made anyway; say so as that failure does, plus how to get a display.

@@ -41,6 +41,9 @@ std::uint64_t GameRunSeed(const Program& p) {
   return p.Replay != nullptr ? p.Replay->Seed : p.RunSeed;
 }
 
+bool GameStep(Program& p);
+void OpenReplayAtPiece(Program& p);
+
 // Every game draws from its own seed, so a game can be replayed from the run seed and its number.
 void StartWork(Program& p) {
   ResetProgramGame(p);
@@ -57,7 +60,9 @@ void StartWork(Program& p) {
   p.Watch.LastGame = GameOutcome{};
   p.Watch.Decision = DecisionReport{};
   p.Watch.Reasons = DecisionExplanation{};
+  ClearTimeline(p.Looking);
   p.State = AppState::Playing;
+  if (p.Replay != nullptr && p.OpenAtPiece > 0) OpenReplayAtPiece(p);
 }
 
 void EndGame(Program& p, GameEnd ending) {
@@ -82,13 +87,47 @@ bool GameStep(Program& p) {
     WatchedPlayStep(p.Play, p.State, p.Settings, p.Requests, p.Watch);
   }
   RecordAfterStep(p.Recorder, p.Play);
+  KeepPosition(p.Looking, p.Play);
   return true;
+}
+
+// The replay runs on within this frame to the position at piece OpenAtPiece and pauses there; only
+// its first start does.
+void OpenReplayAtPiece(Program& p) {
+  const std::int32_t piece = p.OpenAtPiece;
+  p.OpenAtPiece = 0;
+  std::int32_t idle = 0;  // frames without a new piece: only guards against a game that stopped
+  while (p.State == AppState::Playing && idle < 1000 &&
+         !(p.Replaying.Checked >= piece && p.Play.Phase == PlayPhase::Spawn)) {
+    const std::int32_t before = p.Play.PieceCount;
+    if (!GameStep(p)) break;
+    idle = p.Play.PieceCount == before ? idle + 1 : 0;
+  }
+  p.Watch.Paused = true;
 }
 
 void PlayingWork(Program& p, Platform& platform) {
   FeedPanelRequests(p.Clicks, p.Requests);
   // The game stands still under the help.
-  switch (p.Help.Shown ? PlayingStep::Hold : PlayingInput(p.Keys, p.Watch)) {
+  PlayingStep step = p.Help.Shown ? PlayingStep::Hold : PlayingInput(p.Keys, p.Watch);
+  // A replay pauses at a timeline key; a game looks back only while paused.
+  if (!p.Help.Shown && (p.Watch.Paused || p.Replay != nullptr)) {
+    switch (TimelineInput(p.Keys, p.Looking, p.Play)) {
+      case TimelineStep::None:
+        break;
+      case TimelineStep::Moved:
+        p.Watch.Paused = true;
+        step = PlayingStep::Hold;
+        break;
+      case TimelineStep::OnePiece:
+        p.Watch.Paused = true;
+        step = PlayingStep::OnePiece;
+        break;
+    }
+  }
+  // The game moves on from where it stood, whatever was looked at.
+  if (step != PlayingStep::Hold) p.Looking.Shown = 0;
+  switch (step) {
     case PlayingStep::Run:
       GameStep(p);
       break;
@@ -99,8 +138,8 @@ void PlayingWork(Program& p, Platform& platform) {
       break;
   }
   if (p.Watch.AiView) ExplainWatchedDecision(p.Watch);
-  DrawPlayScreen(platform, p.Play, p.Images);
-  DrawWatch(platform, p.Watch, p.Play);
+  DrawPlayScreen(platform, ShownGame(p.Looking, p.Play), p.Images);
+  DrawWatch(platform, p.Watch, p.Play, p.Looking.Shown);
   if (p.State != AppState::Playing) {
     EndGame(p, GameEnd::TopOut);
   } else if (p.Replay != nullptr && (p.Replaying.Finished || p.Replaying.Disagrees)) {
@@ -243,6 +282,7 @@ bool OpenProgramFiles(Program& p, const ProgramOptions& options, std::string& er
   }
   if (!options.ResultsPath.empty() && !p.ResultsFile.Open(options.ResultsPath, error)) return false;
   p.Replay = options.Replay;
+  p.OpenAtPiece = options.ReplayPiece;
   return true;
 }
 

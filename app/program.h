@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/input.h"
 #include "app/replay.h"
+#include "app/timeline.h"
 #include "app/watch.h"
 #include "editor/edit_mode.h"
 #include "field/edit_map.h"
@@ -61,7 +62,9 @@ struct Program {
   GameRecorder Recorder;
   const RecordedGame* Replay;  // with --replay: every game is this one
   ReplayRun Replaying;
-  bool FailureTold[2];  // the record's and the results' write failure has been shown
+  std::int32_t OpenAtPiece;  // with --piece: the replay's first start opens paused at this piece
+  Timeline Looking;          // the game's pieces so far, to look back at
+  bool FailureTold[2];       // the record's and the results' write failure has been shown
 };
 
 // What the command line asks of the program beyond the start values.
@@ -69,6 +72,7 @@ struct ProgramOptions {
   std::string RecordPath;   // append every game's record here
   std::string ResultsPath;  // append one line per finished game here
   const RecordedGame* Replay = nullptr;
+  std::int32_t ReplayPiece = 0;  // open the replay paused at this piece; 0 at its start
 };
 
 // Opens the record and results files of `options` for the program. False with a one-line `error`.

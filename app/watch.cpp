@@ -94,8 +94,12 @@ void DrawLastGame(Canvas& canvas, const WatchState& watch) {
   show();
 }
 
-void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game) {
-  if (watch.AiView) {
+void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game, std::int32_t lookingBack) {
+  if (lookingBack != 0) {
+    char line[24];
+    std::snprintf(line, sizeof line, "Piece %d", lookingBack);
+    canvas.DrawText(kPauseTextX, kLookBackTextY, canvas.ColorFromRgb(255, 255, 255), line);
+  } else if (watch.AiView) {
     DrawAiView(canvas, game, watch.Decision, watch.WeightsName);
     DrawAiReasons(canvas, game, watch.Decision, watch.Reasons);
   }

@@ -91,8 +91,9 @@ std::int32_t StepOnePiece(const Game& game, const AppState& appState, StepFn ste
 }
 
 // Drawn over the play screen: "Pause", and the AI's view when it is on. Draws nothing while the
-// game runs unpaused with the view off.
-void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game);
+// game runs unpaused with the view off. A past piece's position on the screen (`lookingBack`, its
+// number; 0 none) is named in place of the AI's view, whose decision belongs to the game as it stands.
+void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game, std::int32_t lookingBack = 0);
 
 // The outcome of `game`, number `gameNumber` of the run.
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending);
@@ -110,5 +111,7 @@ inline constexpr std::int32_t kResultLineHeight = 25;
 // Where "Pause" goes: over the cell area, below "Ready" and "Go".
 inline constexpr std::int32_t kPauseTextX = 150;
 inline constexpr std::int32_t kPauseTextY = 230;
+// Where "Piece N" goes while a past position is shown: below "Pause".
+inline constexpr std::int32_t kLookBackTextY = 255;
 
 }  // namespace zorvel

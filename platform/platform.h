@@ -70,5 +70,12 @@ inline constexpr int kKeyTab = 15;  // the AI's view on and off
 inline constexpr int kKeyH = 35;    // the help on and off
 inline constexpr int kKeyF1 = 59;   // likewise
 inline constexpr int kKeyF12 = 88;  // save the screen as a PNG file
+// The timeline of a paused game or a replay: a piece back or on, ten back or on, the first or last.
+inline constexpr int kKeyLeft = 203;
+inline constexpr int kKeyRight = 205;
+inline constexpr int kKeyPageUp = 201;
+inline constexpr int kKeyPageDown = 209;
+inline constexpr int kKeyHome = 199;
+inline constexpr int kKeyEnd = 207;
 
 }  // namespace zorvel

@@ -21,6 +21,9 @@ inline constexpr HelpLine kHelpKeys[] = {
     {"Z", "on the title: do the chosen one"},
     {"P", "in a game: pause, and go on"},
     {"N", "paused: on to the next piece"},
+    {"Left, Right", "paused or in a replay: a piece back or on"},
+    {"PageUp, PageDown", "likewise, ten pieces back or on"},
+    {"Home, End", "likewise, the first or last piece so far"},
     {"Tab", "the AI's view on or off"},
     {"H, F1", "this help on or off"},
     {"F12", "save the screen to a new zorvel-NNNN.png"},
@@ -49,8 +52,8 @@ inline constexpr std::int32_t kHelpEdge = 2;
 inline constexpr std::int32_t kHelpFill[3] = {16, 24, 48};
 // A heading, then its lines, for the keys, the labels and the buttons; one line every
 // kHelpLineHeight pixels from kHelpFirstLineY.
-inline constexpr std::int32_t kHelpFirstLineY = 14;
-inline constexpr std::int32_t kHelpLineHeight = 22;
+inline constexpr std::int32_t kHelpFirstLineY = 12;
+inline constexpr std::int32_t kHelpLineHeight = 20;
 // Left edges of the two columns: the key or label, and what it means.
 inline constexpr std::int32_t kHelpNameX = 24;
 inline constexpr std::int32_t kHelpMeaningX = 220;

@@ -141,6 +141,8 @@ TEST(CommandLine, BadValuesAreToldWithTheOptionTheValueAndTheRange) {
        "zorvel: --game must be an integer from 1 to 2147483647, not 0\n"},
       {{"--replay", "rec.jsonl", "--game", "-3"},
        "zorvel: --game must be an integer from 1 to 2147483647, not -3\n"},
+      {{"--replay", "rec.jsonl", "--piece", "0"},
+       "zorvel: --piece must be an integer from 1 to 2147483647, not 0\n"},
   };
   for (const auto& [args, message] : cases) {
     const Parsed p = Parse(args);

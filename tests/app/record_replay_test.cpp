@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -16,6 +18,8 @@
 
 #include "app/panel_commands.h"
 #include "app/program.h"
+#include "app/replay_cursor.h"
+#include "render/play_screen.h"
 #include "tests/app/fakes.h"
 #include "tests/support/alloc_counter.h"
 #include "tools/sim/sim_play.h"
@@ -195,6 +199,131 @@ Replayed Replay(const std::string& path, std::int32_t game = 0, std::optional<st
   const char* result = testing::TextAt(window.Platform.Presented, kResultX, kResultY);
   out.Result = result != nullptr ? result : "";
   return out;
+}
+
+// The draws of the play screen for `game`: what the window shows of a position, without the
+// watch's texts over it.
+std::vector<testing::DrawCall> PlayScreenOf(const Game& game) {
+  FakePlatform screen;
+  ImageHandles images{};
+  LoadPlayImages(screen, images);
+  DrawPlayScreen(screen, game, images);
+  return screen.Frame;
+}
+
+bool ShowsPlayScreen(const std::vector<testing::DrawCall>& presented,
+                     const std::vector<testing::DrawCall>& want) {
+  return presented.size() >= want.size() &&
+         std::memcmp(presented.data(), want.data(), want.size() * sizeof(testing::DrawCall)) == 0;
+}
+
+// A replay looked through piece by piece: every piece's position as the replay cursor reaches it,
+// with garbage and a change of look-ahead on the way.
+class ReplayTimeline : public ::testing::Test {
+ protected:
+  static constexpr std::int32_t kPieces = 45;
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(ReadRecordedGame(RecordGameWithChanges(8), 0, 1, EditMap{}, Recorded, error)) << error;
+    ReplayCursor cursor;
+    StartReplayCursor(cursor, Recorded, 1);
+    Expected.resize(kPieces + 1);
+    for (std::int32_t n = 1; n <= kPieces; ++n) {
+      ASSERT_TRUE(StepToPiece(cursor, n, error)) << error;
+      Expected[static_cast<std::size_t>(n)] = cursor.Play;
+    }
+  }
+  std::unique_ptr<Window> Open(std::int32_t piece) {
+    ProgramOptions options;
+    options.Replay = &Recorded;
+    options.ReplayPiece = piece;
+    auto window = std::make_unique<Window>(1, options);
+    window->Play->Settings.FallInterval = 1;
+    return window;
+  }
+  static void Tap(Window& window, int key) {
+    window.Platform.Hold(key);
+    window.Frame();
+    window.Platform.Hold(key, false);
+    window.Frame();
+  }
+  // The piece on the screen, checked against the cursor's position of it, drawn and named.
+  std::int32_t Shown(const Window& window) {
+    const std::int32_t piece = PieceOnScreen(window.Play->Looking, window.Play->Play);
+    if (piece < 1 || piece > kPieces) return piece;
+    const Game& want = Expected[static_cast<std::size_t>(piece)];
+    EXPECT_EQ(std::memcmp(&ShownGame(window.Play->Looking, window.Play->Play), &want, sizeof want), 0)
+        << "piece " << piece;
+    EXPECT_TRUE(ShowsPlayScreen(window.Platform.Presented, PlayScreenOf(want))) << "piece " << piece;
+    const char* label = testing::TextAt(window.Platform.Presented, kPauseTextX, kLookBackTextY);
+    if (window.Play->Looking.Shown != 0) {
+      EXPECT_STREQ(label, ("Piece " + std::to_string(piece)).c_str());
+    } else {
+      EXPECT_EQ(label, nullptr) << "the game itself is shown unnamed";
+    }
+    return piece;
+  }
+
+  RecordedGame Recorded;
+  std::vector<Game> Expected;
+};
+
+TEST_F(ReplayTimeline, BackThenOnShowsEveryPiecesPositionOnceInOrderAndTheReplayGoesOnUnchanged) {
+  auto window = Open(0);
+  for (int i = 0; i < 20000 && window->Play->Replaying.Checked < kPieces; ++i) window->Frame();
+  Tap(*window, kKeyLeft);  // pauses the replay and goes back
+  ASSERT_TRUE(window->Play->Watch.Paused);
+  const std::int32_t last = window->Play->Looking.Last;
+  ASSERT_GE(last, kPieces);
+  const Game stood = window->Play->Play;
+
+  std::vector<std::int32_t> back{Shown(*window)};
+  while (back.size() < 100 && back.back() > 1) {
+    Tap(*window, kKeyLeft);
+    back.push_back(Shown(*window));
+  }
+  std::vector<std::int32_t> on{back.back()};
+  while (on.size() < 100 && on.back() != 0 && on.back() < last) {
+    Tap(*window, kKeyRight);
+    on.push_back(Shown(*window));
+  }
+  std::vector<std::int32_t> want(static_cast<std::size_t>(last));
+  for (std::int32_t n = 1; n <= last; ++n) want[static_cast<std::size_t>(n - 1)] = n;
+  EXPECT_EQ(on, want) << "on from the first piece";
+  std::reverse(want.begin(), want.end());
+  if (back.front() != last) want.erase(want.begin());  // the game stood on its latest piece
+  EXPECT_EQ(back, want) << "back from the game";
+
+  // Ten at a time, and the ends.
+  const struct {
+    int Key;
+    std::int32_t Piece;
+  } jumps[] = {{kKeyHome, 1},   {kKeyPageDown, 11}, {kKeyPageDown, 21},     {kKeyPageUp, 11},
+               {kKeyPageUp, 1}, {kKeyEnd, last},    {kKeyPageUp, last - 10}};
+  for (const auto& jump : jumps) {
+    Tap(*window, jump.Key);
+    EXPECT_EQ(Shown(*window), jump.Piece) << "key " << jump.Key;
+  }
+  EXPECT_EQ(std::memcmp(&window->Play->Play, &stood, sizeof stood), 0) << "looking changes nothing";
+
+  Tap(*window, kKeyP);
+  EXPECT_EQ(window->Play->Looking.Shown, 0) << "going on shows the game";
+  for (int i = 0; i < 200000 && window->Play->State == AppState::Playing; ++i) window->Frame();
+  EXPECT_TRUE(window->Play->Replaying.Agreed) << window->Play->Replaying.Message;
+}
+
+TEST_F(ReplayTimeline, OpensPausedAtTheGivenPieceAndStepsOnWithRight) {
+  auto window = Open(30);
+  window->Frame();
+  EXPECT_TRUE(window->Play->Watch.Paused);
+  EXPECT_EQ(Shown(*window), 30);
+  Tap(*window, kKeyLeft);
+  EXPECT_EQ(Shown(*window), 29);
+  Tap(*window, kKeyRight);
+  EXPECT_EQ(Shown(*window), 30);
+  Tap(*window, kKeyRight);  // past the latest piece: the replay places one more
+  EXPECT_EQ(Shown(*window), 31);
+  EXPECT_EQ(window->Play->Replaying.Checked, 31);
 }
 
 TEST(Replay, ARecordWithSettingsChangedMidGameReplaysToItsEnd) {

@@ -348,6 +348,61 @@ TEST_F(Watching, AWeightSetPlaysAndTheAiViewNamesIt) {
                                      std::to_string(report.Chosen.Score));
 }
 
+TEST_F(Watching, LookingBackInAPausedGameShowsItsPiecesAndGoingOnPlaysTheSameGame) {
+  // The same game without looking back, frame for frame.
+  FakePlatform otherPlatform;
+  FakePanel otherPanel;
+  auto other = std::make_unique<Program>();
+  ASSERT_EQ(StartProgram(*other, otherPlatform, otherPanel, 7), StartUpResult::Running);
+  const auto otherTap = [&](int key) {
+    otherPlatform.Hold(key);
+    ASSERT_TRUE(RunFrame(*other, otherPlatform, otherPanel));
+    otherPlatform.Hold(key, false);
+    ASSERT_TRUE(RunFrame(*other, otherPlatform, otherPanel));
+  };
+  otherPanel.Press(kCommandStartReset);
+  ASSERT_TRUE(RunFrame(*other, otherPlatform, otherPanel));
+  for (int i = 0; i < 5000 && other->Play.PieceCount < 15; ++i)
+    ASSERT_TRUE(RunFrame(*other, otherPlatform, otherPanel));
+  otherTap(kKeyLeft);  // a running game does not look back
+  otherTap(kKeyP);
+
+  StartGame();
+  FramesUntilPieces(15);
+  Tap(kKeyLeft);
+  EXPECT_EQ(program->Looking.Shown, 0) << "only a paused game looks back";
+  EXPECT_TRUE(SameGame(other->Play));
+  Tap(kKeyP);
+  const Game paused = program->Play;
+  const std::int32_t last = program->Looking.Last;
+  ASSERT_GE(last, 12);
+  const std::uint64_t before = testing::AllocationCount();
+  Tap(kKeyLeft);
+  EXPECT_EQ(PieceOnScreen(program->Looking, program->Play), last);
+  Tap(kKeyPageUp);
+  EXPECT_EQ(PieceOnScreen(program->Looking, program->Play), last - 10);
+  Tap(kKeyHome);
+  EXPECT_EQ(PieceOnScreen(program->Looking, program->Play), 1);
+  const Game& first = ShownGame(program->Looking, program->Play);
+  EXPECT_EQ(first.PieceCount, 1);
+  EXPECT_EQ(first.Phase, PlayPhase::Spawn);
+  EXPECT_STREQ(TextAt(platform.Presented, kPauseTextX, kLookBackTextY), "Piece 1");
+  EXPECT_TRUE(PauseShown());
+  EXPECT_EQ(testing::AllocationCount(), before);
+  EXPECT_TRUE(SameGame(paused)) << "looking back leaves the game as it stood";
+
+  Tap(kKeyP);
+  EXPECT_EQ(program->Looking.Shown, 0);
+  EXPECT_EQ(TextAt(platform.Presented, kPauseTextX, kLookBackTextY), nullptr);
+  otherTap(kKeyP);
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(RunFrame(*other, otherPlatform, otherPanel));
+  }
+  EXPECT_GT(program->Play.PieceCount, 25);
+  EXPECT_TRUE(SameGame(other->Play)) << "the game goes on as if nobody had looked back";
+}
+
 TEST_F(Watching, PausingSteppingAndTheAiViewAllocateNothing) {
   StartGame();
   FramesUntilPieces(2);
