@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up everything and runs every test: the full build with warnings as errors, the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, the simulator's tests under
-# ThreadSanitizer, the end-to-end tests under Xvfb, and a short fuzzing run of the map-file reader.
+# ThreadSanitizer, the end-to-end tests under Xvfb, and a short fuzzing run of every reader of
+# outside input.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -17,10 +18,8 @@ echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZORVEL_WERROR=ON -DZORVEL_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 
-if [ -x scripts/fuzz-map-reader.sh ] || [ -f scripts/fuzz-map-reader.sh ]; then
-  echo "== fuzzing the map-file reader"
-  bash scripts/fuzz-map-reader.sh
-fi
+echo "== fuzzing the readers of outside input"
+bash scripts/fuzz.sh
 
 echo "== unit tests under sanitizers"
 export GSETTINGS_BACKEND=memory

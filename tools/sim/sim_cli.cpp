@@ -61,29 +61,31 @@ constexpr Command kCommands[] = {
     Entry<&SimArgs::Tune, AddTuneCommand, RunTune>("tune"),
 };
 
-}  // namespace
-
-int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  CLI::App app{
+// The command line as CLI11 parses it, every subcommand's options bound to `Args`.
+struct SimCommandLine {
+  CLI::App App{
       "zorvel-sim: plays zorvel games headless with the AI player, or scores one piece's placements."};
-  app.set_version_flag("--version", ProgramName());
-  app.require_subcommand(1);
+  SimArgs Args;
+  CLI::App* Subcommands[std::size(kCommands)] = {};
 
-  SimArgs args;
-  CLI::App* subcommands[std::size(kCommands)];
-  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
-    subcommands[i] = app.add_subcommand(kCommands[i].Name);
-    kCommands[i].Add(*subcommands[i], args);
-    RefuseEmptyValues(*subcommands[i]);
+  SimCommandLine() {
+    App.set_version_flag("--version", ProgramName());
+    App.require_subcommand(1);
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+      Subcommands[i] = App.add_subcommand(kCommands[i].Name);
+      kCommands[i].Add(*Subcommands[i], Args);
+      RefuseEmptyValues(*Subcommands[i]);
+    }
   }
+};
 
+// Runs `body`, telling what it throws as the program's exit code says.
+template <class Body>
+int Guarded(CLI::App& app, std::ostream& out, std::ostream& err, Body body) {
   try {
-    app.parse(argc, argv);
-    for (std::size_t i = 0; i < std::size(kCommands); ++i)
-      if (subcommands[i]->parsed()) return kCommands[i].Run(args, out, err);
-    return kExitBadInput;  // not reached: the parse requires one subcommand
+    return body();
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help
+    if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
     err << "zorvel-sim: " << e.what() << "\n";
     return kExitBadInput;
   } catch (const InputError& e) {
@@ -96,6 +98,32 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     err << "zorvel-sim: " << e.code().message() << "\n";
     return kExitFailure;
   }
+}
+
+// Stands for "a subcommand is to run" where parsing alone tells the exit code.
+inline constexpr int kParsed = -1;
+
+}  // namespace
+
+std::optional<int> ParseSimCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                       std::ostream& err) {
+  SimCommandLine line;
+  const int code = Guarded(line.App, out, err, [&] {
+    line.App.parse(argc, argv);
+    return kParsed;
+  });
+  if (code == kParsed) return std::nullopt;
+  return code;
+}
+
+int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  SimCommandLine line;
+  return Guarded(line.App, out, err, [&] {
+    line.App.parse(argc, argv);
+    for (std::size_t i = 0; i < std::size(kCommands); ++i)
+      if (line.Subcommands[i]->parsed()) return kCommands[i].Run(line.Args, out, err);
+    return kExitBadInput;  // not reached: the parse requires one subcommand
+  });
 }
 
 }  // namespace zorvel::sim
