@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -383,6 +384,26 @@ TEST_F(SimFiles, RefusalsNameTheFileAndWhy) {
   EXPECT_EQ(Sim({"play", "--games", "x"}).Err,
             "zorvel-sim: --games must be an integer from 1 to 2147483647, not \"x\"\n");
   EXPECT_EQ(Sim({"compare", "--a-lookahead", "0"}).Err, "zorvel-sim: --a-lookahead must be 1 or 2, not 0\n");
+}
+
+// Parsing alone ends where a run with bad usage ends, with the same words, and otherwise runs
+// nothing: no trace is written.
+TEST_F(SimFiles, ParsingAloneRunsNothing) {
+  const auto parse = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "zorvel-sim");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::optional<int> code = ParseSimCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    return std::make_pair(code, out.str() + err.str());
+  };
+  EXPECT_EQ(parse({"play", "--games", "1", "--max-pieces", "5", "--trace", Path("t.jsonl")}),
+            std::make_pair(std::optional<int>(), std::string()));
+  EXPECT_TRUE(Names(dir_).empty());
+  const std::vector<std::string> bad = {"play", "--garbage", "12"};
+  EXPECT_EQ(parse(bad), std::make_pair(std::optional<int>(2), Sim(bad).Err));
+  EXPECT_EQ(parse({"--version"}).first, 0);
 }
 
 TEST(SimCommandLine, VersionNeedsNoSubcommand) {
