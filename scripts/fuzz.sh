@@ -38,9 +38,12 @@ for target in "${targets[@]}"; do
   corpus="$out/corpus/$target"
   mkdir -p "$corpus"
   if [ -d "$root/tests/fuzz/corpus/$target" ]; then cp "$root/tests/fuzz/corpus/$target"/* "$corpus"/; fi
+  # Targets that read record lines start from their keys.
+  dict=()
+  case "$target" in record_line_fuzz | record_game_fuzz | trace_reader_fuzz) dict=(-dict="$root/tests/fuzz/record.dict") ;; esac
   log="$out/$target.log"
   if ! "$out/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-    -artifact_prefix="$out/artifacts/$target-" "$corpus" >"$log" 2>&1; then
+    "${dict[@]}" -artifact_prefix="$out/artifacts/$target-" "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz: $target failed (log: $log)" >&2
     exit 1

@@ -25,7 +25,12 @@ void ReadEveryGame(const std::string& path, zorvel::RecordGameReader::Mode mode)
   while (reader.Next(game)) {
     for (std::size_t k = 0; k < game.Pieces.size(); ++k)
       Check(game.Pieces[k].Piece == static_cast<std::int32_t>(k) + 1, "pieces do not count up from 1");
-    if (mode == zorvel::RecordGameReader::Mode::Strict) Check(game.Game > last, "a trace's games go back");
+    if (mode == zorvel::RecordGameReader::Mode::Strict) {
+      Check(game.Game > last, "a trace's games go back");
+      const auto pieces = static_cast<std::int32_t>(game.Pieces.size());
+      Check(game.HasEnd && zorvel::PlacedPieces(game.Result, pieces) == pieces,
+            "a trace's game ends unchecked");
+    }
     last = game.Game;
   }
   if (!reader.Error().empty()) Check(OneLine(reader.Error() + "\n"), "an error of more than one line");
@@ -58,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zorvel::ReplayPlayStep(run, game, state, settings, requests);
   Check(std::memchr(run.Message, '\0', sizeof run.Message) != nullptr, "an unended message");
   if (run.Disagrees || run.Agreed) Check(run.Message[0] != '\0', "a replay that stopped without a word");
+  Check(std::strchr(run.Message, '\n') == nullptr, "a message of more than one line");
   return 0;
 }
