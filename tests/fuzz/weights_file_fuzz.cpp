@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "ai/weights_file.h"
 #include "tests/fuzz/fuzz_input.h"
-#include "tools/sim/sim_weights.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using zorvel::fuzz::Check;
@@ -14,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       zorvel::fuzz::InputFile(std::string_view(reinterpret_cast<const char*>(data), size), ".json");
   zorvel::EvaluationWeights weights{};
   std::string error;
-  if (!zorvel::sim::ReadWeightsFile(path, weights, nullptr, error)) {
+  if (!zorvel::ReadWeightsFile(path, weights, nullptr, error)) {
     Check(zorvel::fuzz::OneLine(error + "\n"), "a refused file without a one-line reason");
     return 0;
   }
-  zorvel::fuzz::InputFile(zorvel::sim::WeightsJson(weights), ".json");
+  zorvel::fuzz::InputFile(zorvel::WeightsJson(weights), ".json");
   zorvel::EvaluationWeights again{};
-  Check(zorvel::sim::ReadWeightsFile(path, again, nullptr, error), "written weights do not read");
+  Check(zorvel::ReadWeightsFile(path, again, nullptr, error), "written weights do not read");
   Check(again == weights, "written weights read as others");
   return 0;
 }
