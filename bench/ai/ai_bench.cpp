@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "ai/ai_driver.h"
+#include "ai/reference/reference_ai.h"
 #include "flow/play_step.h"
-#include "tests/ai/reference_ai.h"
 #include "tests/support/test_game.h"
 
 namespace zorvel {

@@ -4,8 +4,8 @@
 
 #include "ai/ai_driver.h"
 #include "ai/placement_search.h"
-#include "tests/ai/board_generator.h"
-#include "tests/ai/reference_ai.h"
+#include "ai/reference/board_generator.h"
+#include "ai/reference/reference_ai.h"
 
 namespace zorvel {
 namespace {

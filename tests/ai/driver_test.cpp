@@ -7,10 +7,10 @@
 
 #include "ai/ai_driver.h"
 #include "ai/placement_search.h"
+#include "ai/reference/board_generator.h"
+#include "ai/reference/reference_ai.h"
 #include "field/movement.h"
 #include "tests/ai/ai_test_support.h"
-#include "tests/ai/board_generator.h"
-#include "tests/ai/reference_ai.h"
 #include "tests/support/alloc_counter.h"
 
 namespace zorvel {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/board_evaluation.h"
+#include "ai/reference/reference_ai.h"
 #include "tests/ai/ai_test_support.h"
-#include "tests/ai/reference_ai.h"
 
 namespace zorvel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "ai/placement_explain.h"
 #include "ai/placement_search.h"
+#include "ai/reference/board_generator.h"
 #include "tests/ai/ai_test_support.h"
-#include "tests/ai/board_generator.h"
 
 namespace zorvel {
 namespace {

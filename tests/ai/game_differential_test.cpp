@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_driver.h"
+#include "ai/reference/board_generator.h"
+#include "ai/reference/reference_ai.h"
 #include "flow/play_step.h"
-#include "tests/ai/board_generator.h"
-#include "tests/ai/reference_ai.h"
 #include "tests/support/test_game.h"
 
 namespace zorvel {

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "ai/placement_search.h"
+#include "ai/reference/board_generator.h"
+#include "ai/reference/reference_ai.h"
 #include "field/movement.h"
 #include "field/row_clearing.h"
 #include "tests/ai/ai_test_support.h"
-#include "tests/ai/board_generator.h"
-#include "tests/ai/reference_ai.h"
 
 namespace zorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/ai/board_generator.h"
+#include "ai/reference/board_generator.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // TEST ORACLE: follows the rules step by step on a full grid of cell codes.
-#include "tests/ai/reference_ai.h"
+#include "ai/reference/reference_ai.h"
 
 #include <cmath>
 #include <cstdlib>
