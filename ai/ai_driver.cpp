@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ai/placement_search.h"
+#include "base/assert.h"
 #include "field/movement.h"
 #include "field/piece_queue.h"
 #include "flow/game.h"
@@ -57,6 +58,7 @@ void PlaceDecided(Game& game, const AiDecision& decision) {
     game.PieceLanded = 1;
     return;
   }
+  ZORVEL_ASSERT(decision.Chosen >= 1 && decision.Chosen <= decision.Count);
   const Placement& p = PlacementTable(game.Piece.Kind).Items[decision.Chosen];
   game.Piece.Rotation = p.Rotation;
   game.Piece.Column = p.Column;
@@ -90,6 +92,7 @@ DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
   report.Piece = game.PieceCount;
   report.Kind = kind;
   report.LookAhead = game.InForce.LookAhead;
+  ZORVEL_ASSERT(decision.Chosen >= 1 && decision.Chosen <= decision.Count);
   report.Chosen = Reported(board, kind, placements.Items[decision.Chosen], decision.Scores[decision.Chosen]);
 
   // The best fitting placements but the chosen one, kept sorted by insertion; ties keep the

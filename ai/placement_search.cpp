@@ -17,6 +17,7 @@
 #endif
 
 #include "ai/search_bits.h"
+#include "base/assert.h"
 #include "field/piece_queue.h"
 #include "flow/game.h"
 
@@ -40,6 +41,12 @@ constexpr ColumnRange kRanges[8][5] = {
     {{}, {1, 7}, {-1, 8}, {1, 0}, {1, 0}},  // I
     {{}, {1, 8}, {0, 8}, {1, 8}, {1, 9}},   // L
 };
+
+// A start position of the kind's placement table.
+constexpr bool InPlacementTable(std::int32_t kind, std::int32_t rotation, std::int32_t column) {
+  return kind >= 1 && kind <= 7 && rotation >= 1 && rotation <= 4 &&
+         column >= kRanges[kind][rotation].First && column <= kRanges[kind][rotation].Last;
+}
 
 struct PlacementTables {
   PlacementList Lists[8];  // [kind 1..7]; [0], empty, stands for any value that is no kind
@@ -1182,10 +1189,12 @@ const PlacementList& PlacementTable(std::int32_t kind) {
 }
 
 bool TrialCollides(const SearchBoard& board, const TrialPiece& piece) {
+  ZORVEL_ASSERT(InPlacementTable(piece.Kind, piece.Rotation, piece.Column));
   return Collides(board, MakeMove(Tables().Profiles[piece.Kind][piece.Rotation], piece.Column, piece.Row, 0));
 }
 
 void TrialDrop(SearchBoard& board, TrialPiece& piece) {
+  ZORVEL_ASSERT(InPlacementTable(piece.Kind, piece.Rotation, piece.Column));
   piece.Row =
       Drop(board, MakeMove(Tables().Profiles[piece.Kind][piece.Rotation], piece.Column, piece.Row, 0));
 }
@@ -1218,9 +1227,7 @@ std::int32_t ScorePlacementBelow(const SearchBoard& root, const ColumnScan& root
                                  SearchHint& hint, const SearchWeights& weights) {
   // A placement outside the kind's table has no start position inside the board: it scores as one
   // that cannot be placed instead of reading and writing past the board's edges.
-  const bool inTable = kind >= 1 && kind <= 7 && rotation >= 1 && rotation <= 4 &&
-                       column >= kRanges[kind][rotation].First && column <= kRanges[kind][rotation].Last;
-  if (!inTable) return CollisionScore;
+  if (!InPlacementTable(kind, rotation, column)) return CollisionScore;
   const SearchInput in{rootScan.HoleRuns, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead, &weights};
   const ShapeProfile& shape = Tables().Profiles[kind][rotation];
   return Score(root, rootScan, in,
@@ -1274,6 +1281,7 @@ std::int32_t ChooseLowest(const SearchBoard& root, const ColumnScan& rootScan, s
 std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,
                                             std::int32_t rotation, std::int32_t column,
                                             const EvaluationContext& context, const SearchWeights& weights) {
+  ZORVEL_ASSERT(InPlacementTable(kind, rotation, column));
   Trial parent{board, ScanColumns(board), 0, 0};
   LeafBounds bounds;
   PrepareBounds(parent, bounds);
@@ -1296,6 +1304,7 @@ std::optional<std::int32_t> NextBoardLowerBound(const SearchBoard& board, std::i
                                                 std::int32_t rotation, std::int32_t column,
                                                 std::int32_t parity, const EvaluationContext& context,
                                                 const SearchWeights& weights) {
+  ZORVEL_ASSERT(InPlacementTable(kind, rotation, column));
   Trial parent{board, ScanColumns(board), 0, 0};
   LeafBounds bounds;
   PrepareBounds(parent, bounds);

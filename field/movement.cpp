@@ -1,11 +1,16 @@
 #include "field/movement.h"
 
+#include "base/assert.h"
+
 namespace zorvel {
 
 namespace {
 
 void WriteCells(Playfield& field, const ActivePiece& piece, std::int32_t code) {
   for (const CellOffset& cell : ShapeCells(piece.Kind, piece.Rotation).Cells) {
+    // Only a piece that fits, or a blocked one at its spawn, is ever written: inside the play area.
+    ZORVEL_ASSERT(piece.Column + cell.Dc >= 1 && piece.Column + cell.Dc <= kColumns);
+    ZORVEL_ASSERT(piece.Row + cell.Dr >= 1 && piece.Row + cell.Dr <= kRows);
     field.Cells[piece.Column + cell.Dc][piece.Row + cell.Dr] = code;
   }
 }
@@ -48,6 +53,7 @@ SpawnOutcome SpawnPiece(Playfield& field, const PieceQueue& queue, ActivePiece& 
                         std::int32_t& pieceShown, std::int32_t& pieceCount) {
   pieceCount += 1;
   const std::int32_t kind = queue.Slots[1];
+  ZORVEL_ASSERT(kind >= kZ && kind <= kL);
   piece = ActivePiece{kind, 1, kSpawnColumn, SpawnRow(kind)};
   pieceShown = 0;
   if (!PieceCollides(field, piece, piece.Column, piece.Row, 1)) return SpawnOutcome::Free;

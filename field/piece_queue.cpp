@@ -1,8 +1,11 @@
 #include "field/piece_queue.h"
 
+#include "base/assert.h"
+
 namespace zorvel {
 
 void FillBag(PieceQueue& queue, RandomSource& random, std::int32_t firstSlot) {
+  ZORVEL_ASSERT(firstSlot == 1 || firstSlot == kBagSize + 1);
   bool drawn[8] = {};
   const std::int32_t first = Random(random, 6) + 1;
   queue.Slots[firstSlot] = first;

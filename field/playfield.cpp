@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/assert.h"
+
 namespace zorvel {
 
 namespace {
@@ -51,6 +53,8 @@ constexpr char kLetters[] = "?ZJSTOIL";
 }  // namespace
 
 const ShapeCellSet& ShapeCells(std::int32_t kind, std::int32_t rotation) {
+  ZORVEL_ASSERT(kind >= kZ && kind <= kL);
+  ZORVEL_ASSERT(rotation >= 1 && rotation <= 4);
   if (kind == kO) rotation = 1;
   return kShapeTable[kind][rotation];
 }

@@ -1,5 +1,7 @@
 #include "field/random.h"
 
+#include "base/assert.h"
+
 namespace zorvel {
 
 namespace {
@@ -19,7 +21,11 @@ RandomSource SeededRandom(std::uint64_t seed) {
 }
 
 std::int32_t Random(RandomSource& source, std::int32_t n) {
-  if (source.Override != nullptr) return source.Override(n);
+  if (source.Override != nullptr) {
+    const std::int32_t value = source.Override(n);
+    ZORVEL_ASSERT(value >= 0 && value <= (n > 0 ? n : 0));
+    return value;
+  }
   if (n <= 0) return 0;
   // Rejection sampling keeps every value of 0..n equally likely.
   const std::uint64_t bound = static_cast<std::uint64_t>(n) + 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "base/assert.h"
 #include "field/random.h"
 #include "flow/settings.h"
 
@@ -280,6 +281,8 @@ std::int32_t PlacedPieces(const GameResult& result, std::int32_t pieceLines) {
 }
 
 std::size_t FormatRunLine(const RunRecord& run, RecordLineBuffer& buffer) {
+  ZORVEL_ASSERT(std::memchr(run.Program, '\0', sizeof run.Program) != nullptr);
+  ZORVEL_ASSERT(std::memchr(run.Weights, '\0', sizeof run.Weights) != nullptr);
   LineWriter line(buffer);
   line.Text("{\"run\":").String(run.Program).Text(",\"seed\":").Unsigned(run.Seed);
   line.Text(",\"games\":").Int(run.Games).Text(",\"max_pieces\":").Int(run.MaxPieces);

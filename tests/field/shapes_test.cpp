@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/assert.h"
 #include "field/playfield.h"
 
 namespace zorvel {
@@ -65,6 +66,19 @@ TEST(ShapeTable, SpawnCells) {
   for (const auto& [kind, cells] : cases) {
     EXPECT_EQ(AbsoluteCells(kind, 1, kSpawnColumn, SpawnRow(kind)), cells) << PieceLetter(kind);
   }
+}
+
+// A checked build stops at a kind or rotation outside the table instead of reading past it.
+TEST(ShapeTableDeathTest, KindOrRotationOutsideTheTableStopsACheckedBuild) {
+#if ZORVEL_ASSERTIONS_ON && GTEST_HAS_DEATH_TEST
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{kNoKind, 1}, {8, 1}, {kT, 0}, {kT, 5}};
+  for (const auto& [kind, rotation] : cases) {
+    EXPECT_DEATH(ShapeCells(kind, rotation), "assertion failed: (kind|rotation)") << kind << "/" << rotation;
+  }
+#else
+  GTEST_SKIP() << "assertions are off in this build";
+#endif
 }
 
 TEST(PieceLetters, RoundTripAndRejectUnknown) {
