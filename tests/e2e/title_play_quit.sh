@@ -12,8 +12,8 @@ shot title
 [ "$(region_max title 200 400 110 60)" -lt 100 ] || fail "the cell area of the title is not empty"
 empty_cells="$(region_sig title 200 400 110 60)"
 
-# The help's fill (16, 24, 48) where the title is black.
-help_shown() { shot help_probe && [ "$(region_max help_probe 60 20 570 456)" -eq 48 ]; }
+# The help's fill (16, 24, 48) where the title is black: a strip right of every line of text.
+help_shown() { shot help_probe && [ "$(region_max help_probe 20 200 612 250)" -eq 48 ]; }
 hold_key F1 0.2
 wait_for 5 help_shown || fail "F1 did not show the help"
 hold_key F1 0.2
