@@ -1,6 +1,6 @@
 #include "render/help_screen.h"
 
-#include <span>
+#include "base/assert.h"
 
 namespace zorvel {
 namespace {
@@ -12,28 +12,33 @@ struct HelpSection {
   std::span<const HelpLine> Lines;
 };
 
-constexpr HelpSection kSections[] = {
-    {"Keys (H or F1 closes this help)", kHelpKeys},
-    {"On the screen", kHelpLabels},
-    {"Control panel", kHelpButtons},
-};
-
 }  // namespace
 
 void DrawHelpScreen(Canvas& canvas) {
+  DrawHelpScreen(canvas, kHelpKeys);
+}
+
+void DrawHelpScreen(Canvas& canvas, std::span<const HelpLine> keys) {
+  ZORVEL_ASSERT(HelpLineCount(keys.size()) <= kHelpMaxLines);
+  const HelpSection sections[] = {
+      {"Keys (H or F1 closes this help)", keys},
+      {"On the screen", kHelpLabels},
+      {"Control panel", kHelpButtons},
+  };
+  const std::int32_t lineHeight = HelpLineHeight(HelpLineCount(keys.size()));
   const Color fill = canvas.ColorFromRgb(kHelpFill[0], kHelpFill[1], kHelpFill[2]);
   const Color edge = canvas.ColorFromRgb(255, 230, 0);
   const Color white = canvas.ColorFromRgb(255, 255, 255);
   canvas.DrawBox(0, 0, kScreenWidth, kScreenHeight, edge, true);
   canvas.DrawBox(kHelpEdge, kHelpEdge, kScreenWidth - kHelpEdge, kScreenHeight - kHelpEdge, fill, true);
   std::int32_t y = kHelpFirstLineY;
-  for (const HelpSection& section : kSections) {
+  for (const HelpSection& section : sections) {
     canvas.DrawText(kHeadingX, y, edge, section.Heading);
-    y += kHelpLineHeight;
+    y += lineHeight;
     for (const HelpLine& line : section.Lines) {
       canvas.DrawText(kHelpNameX, y, white, line.Name);
       canvas.DrawText(kHelpMeaningX, y, white, line.Meaning);
-      y += kHelpLineHeight;
+      y += lineHeight;
     }
   }
 }

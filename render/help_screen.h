@@ -2,7 +2,10 @@
 // do. The key list is also the desktop program's --help, so the two never disagree.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <span>
 
 #include "field/screen_geometry.h"
 #include "platform/canvas.h"
@@ -17,8 +20,7 @@ struct HelpLine {
 
 // The keys the main window reads.
 inline constexpr HelpLine kHelpKeys[] = {
-    {"Up, Down", "on the title: start a game, or quit"},
-    {"Z", "on the title: do the chosen one"},
+    {"Up, Down, Z", "on the title: choose start or quit, Z does it"},
     {"P", "in a game: pause, and go on"},
     {"N", "paused: on to the next piece"},
     {"Left, Right", "paused or in a replay: a piece back or on"},
@@ -50,15 +52,34 @@ inline constexpr HelpLine kHelpButtons[] = {
 // The help covers the whole screen: a yellow edge kHelpEdge pixels wide, filled with kHelpFill.
 inline constexpr std::int32_t kHelpEdge = 2;
 inline constexpr std::int32_t kHelpFill[3] = {16, 24, 48};
-// A heading, then its lines, for the keys, the labels and the buttons; one line every
-// kHelpLineHeight pixels from kHelpFirstLineY.
-inline constexpr std::int32_t kHelpFirstLineY = 12;
-inline constexpr std::int32_t kHelpLineHeight = 20;
+// A heading, then its lines, for the keys, the labels and the buttons, from kHelpFirstLineY down to
+// at most kHelpLastLineY (a line's text reaches 17 px below its top). The lines stand as far apart as
+// fits, kHelpRoomyLineHeight at most and never closer than kHelpTightLineHeight, so that the 16 px text
+// still reads when the lists grow.
+inline constexpr std::int32_t kHelpFirstLineY = 8;
+inline constexpr std::int32_t kHelpLastLineY = 452;
+inline constexpr std::int32_t kHelpRoomyLineHeight = 20;
+inline constexpr std::int32_t kHelpTightLineHeight = 17;
+inline constexpr std::int32_t kHelpMaxLines = (kHelpLastLineY - kHelpFirstLineY) / kHelpTightLineHeight + 1;
+
+constexpr std::int32_t HelpLineCount(std::size_t keys) {
+  return static_cast<std::int32_t>(3 + keys + std::size(kHelpLabels) + std::size(kHelpButtons));
+}
+constexpr std::int32_t HelpLineHeight(std::int32_t lines) {
+  return std::min(kHelpRoomyLineHeight, (kHelpLastLineY - kHelpFirstLineY) / std::max(1, lines - 1));
+}
+inline constexpr std::int32_t kHelpLineHeight = HelpLineHeight(HelpLineCount(std::size(kHelpKeys)));
+// How many more keys the help has room for.
+inline constexpr std::int32_t kHelpKeysRoom = kHelpMaxLines - HelpLineCount(std::size(kHelpKeys));
+static_assert(kHelpKeysRoom >= 0, "the help is full: merge key lines, or give it another layout");
+
 // Left edges of the two columns: the key or label, and what it means.
 inline constexpr std::int32_t kHelpNameX = 24;
-inline constexpr std::int32_t kHelpMeaningX = 220;
+inline constexpr std::int32_t kHelpMeaningX = 210;
 
 // Draws the help over what the frame has drawn so far. Allocates nothing.
 void DrawHelpScreen(Canvas& canvas);
+// The same with another list of keys (at most kHelpKeysRoom more), to try the layout.
+void DrawHelpScreen(Canvas& canvas, std::span<const HelpLine> keys);
 
 }  // namespace zorvel

@@ -1,11 +1,13 @@
 // The help drawn by the real SDL drawing into memory: in the desktop's font every text stays inside
-// the margins and the columns keep apart, and closed it leaves the title as it was.
+// the margins, the columns keep apart and every line stands apart from the next, for the keys there
+// are and for as many as the layout has room for; closed, it leaves the title as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "app/program.h"
@@ -19,6 +21,12 @@ namespace {
 constexpr int kW = OffscreenPlatform::kWidth;
 constexpr int kH = OffscreenPlatform::kHeight;
 
+std::vector<std::uint32_t> Pixels(OffscreenPlatform& screen) {
+  std::vector<std::uint32_t> pixels(kW * kH);
+  EXPECT_TRUE(screen.ReadPixels(pixels.data()));
+  return pixels;
+}
+
 struct TitleRun {
   std::unique_ptr<OffscreenPlatform> Screen = CreateOffscreenPlatform();
   testing::FakePanel Panel;
@@ -31,26 +39,19 @@ struct TitleRun {
     Screen->SetKeyboardState(keys);
     ASSERT_TRUE(RunFrame(*Play, *Screen, Panel));
   }
-  std::vector<std::uint32_t> Pixels() {
-    std::vector<std::uint32_t> pixels(kW * kH);
-    EXPECT_TRUE(Screen->ReadPixels(pixels.data()));
-    return pixels;
-  }
 };
 
-TEST(HelpOnScreen, EveryTextStaysInsideTheMarginsAndClosedTheTitleIsAsBefore) {
-  TitleRun run;
-  run.Frame();
-  const std::vector<std::uint32_t> title = run.Pixels();
-  run.Frame(kKeyH);
-  const std::vector<std::uint32_t> help = run.Pixels();
-
+// The help's picture with `keys` key lines checked: its edge, its margins, its columns, and its
+// lines each a band of text rows of its own.
+void ExpectLaidOut(const std::vector<std::uint32_t>& help, int keys) {
   const std::uint32_t fill = (kHelpFill[0] << 16) | (kHelpFill[1] << 8) | kHelpFill[2];
   constexpr int kMargin = 8;  // beyond the edge on every side, and between the columns
-  constexpr int kKeys = static_cast<int>(std::size(kHelpKeys));
   constexpr int kLabels = static_cast<int>(std::size(kHelpLabels));
-  int edgePixels = 0, textPixels = 0, textInMargins = 0, textBetweenColumns = 0;
+  const int lineHeight = HelpLineHeight(HelpLineCount(keys));
+  int edgePixels = 0, textPixels = 0, textInMargins = 0, textBetweenColumns = 0, bands = 0;
+  bool textAbove = false;
   for (int y = 0; y < kH; ++y) {
+    bool textInRow = false;
     for (int x = 0; x < kW; ++x) {
       const std::uint32_t pixel = help[y * kW + x];
       const int fromEdge = std::min({x, y, kW - 1 - x, kH - 1 - y});
@@ -60,21 +61,51 @@ TEST(HelpOnScreen, EveryTextStaysInsideTheMarginsAndClosedTheTitleIsAsBefore) {
       }
       if (pixel == fill) continue;
       ++textPixels;
+      textInRow = true;
       textInMargins += fromEdge < kHelpEdge + kMargin ? 1 : 0;
       // The headings run across both columns.
-      const int line = (y - kHelpFirstLineY) / kHelpLineHeight;
-      const bool heading = line == 0 || line == 1 + kKeys || line == 2 + kKeys + kLabels;
+      const int line = (y - kHelpFirstLineY) / lineHeight;
+      const bool heading = line == 0 || line == 1 + keys || line == 2 + keys + kLabels;
       textBetweenColumns += !heading && x >= kHelpMeaningX - kMargin && x < kHelpMeaningX ? 1 : 0;
     }
+    bands += textInRow && !textAbove ? 1 : 0;
+    textAbove = textInRow;
   }
   EXPECT_EQ(edgePixels, 2 * kHelpEdge * (kW + kH) - 4 * kHelpEdge * kHelpEdge) << "a yellow edge all round";
-  EXPECT_GT(textPixels, 5000) << "the help's lines";
+  EXPECT_GT(textPixels, 250 * HelpLineCount(keys)) << "the help's lines";
   EXPECT_EQ(textInMargins, 0) << "a line runs into the edge";
   EXPECT_EQ(textBetweenColumns, 0) << "a name runs into its meaning";
+  EXPECT_EQ(bands, HelpLineCount(keys)) << "lines run into each other";
+}
+
+TEST(HelpOnScreen, EveryTextStaysInsideTheMarginsAndClosedTheTitleIsAsBefore) {
+  TitleRun run;
+  run.Frame();
+  const std::vector<std::uint32_t> title = Pixels(*run.Screen);
+  run.Frame(kKeyH);
+  ExpectLaidOut(Pixels(*run.Screen), static_cast<int>(std::size(kHelpKeys)));
 
   run.Frame();
   run.Frame(kKeyF1);  // closed again: the title as before
-  EXPECT_TRUE(run.Pixels() == title);
+  EXPECT_TRUE(Pixels(*run.Screen) == title);
+}
+
+TEST(HelpOnScreen, TheLayoutHoldsAsManyMoreKeysAsItHasRoomFor) {
+  ASSERT_GE(kHelpKeysRoom, 3) << "room for a few more keys";
+  // The keys there are, then as many again as fit, each as wide as the widest there is.
+  const auto widest =
+      std::max_element(std::begin(kHelpKeys), std::end(kHelpKeys), [](const HelpLine& a, const HelpLine& b) {
+        return std::string_view(a.Meaning).size() < std::string_view(b.Meaning).size();
+      });
+  std::vector<HelpLine> keys(std::begin(kHelpKeys), std::end(kHelpKeys));
+  keys.insert(keys.end(), kHelpKeysRoom, *widest);
+
+  const std::unique_ptr<OffscreenPlatform> screen = CreateOffscreenPlatform();
+  ASSERT_EQ(screen->Initialise(), 0);
+  screen->ClearBackBuffer();
+  DrawHelpScreen(*screen, keys);
+  ASSERT_EQ(screen->Present(), 0);
+  ExpectLaidOut(Pixels(*screen), static_cast<int>(keys.size()));
 }
 
 }  // namespace

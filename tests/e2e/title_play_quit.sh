@@ -12,8 +12,9 @@ shot title
 [ "$(region_max title 200 400 110 60)" -lt 100 ] || fail "the cell area of the title is not empty"
 empty_cells="$(region_sig title 200 400 110 60)"
 
-# The help's fill (16, 24, 48) where the title is black: a strip right of every line of text.
-help_shown() { shot help_probe && [ "$(region_max help_probe 20 200 612 250)" -eq 48 ]; }
+# The help's fill (16, 24, 48) where the title is black: a strip of the help's right margin, which
+# its layout keeps free of text however long the key list grows.
+help_shown() { shot help_probe && [ "$(region_max help_probe 8 200 630 250)" -eq 48 ]; }
 hold_key F1 0.2
 wait_for 5 help_shown || fail "F1 did not show the help"
 hold_key F1 0.2
