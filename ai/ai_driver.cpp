@@ -11,6 +11,14 @@
 
 namespace zorvel {
 
+namespace {
+
+bool Fits(const SearchBoard& board, std::int32_t kind, const Placement& p) {
+  return !TrialCollides(board, TrialPiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)});
+}
+
+}  // namespace
+
 AiDecision DecidePlacement(const Game& game, const SearchWeights& weights) {
   AiDecision decision{};
   const std::int32_t kind = game.Piece.Kind;
@@ -30,9 +38,8 @@ AiDecision DecidePlacement(const Game& game, const SearchWeights& weights) {
                             p.Column, std::numeric_limits<std::int32_t>::max(), hint, weights);
     decision.Scores[i] = score;
     // A fitting placement can score CollisionScore or more on a bad board, so fit is tested apart.
-    const bool fits =
-        !TrialCollides(root, TrialPiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)});
-    if (fits && (decision.Chosen == 0 || score < decision.Scores[decision.Chosen])) decision.Chosen = i;
+    if (Fits(root, kind, p) && (decision.Chosen == 0 || score < decision.Scores[decision.Chosen]))
+      decision.Chosen = i;
   }
   if (decision.Chosen == 0) decision.Chosen = 1;
   return decision;
@@ -81,29 +88,56 @@ ReportedPlacement Reported(const SearchBoard& board, std::int32_t kind, const Pl
   return ReportedPlacement{p.Rotation, p.Column, piece.Row, score};
 }
 
-}  // namespace
-
-DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
+// The report of the chosen placement, ranked[0], and of the best others after it.
+DecisionReport MakeReport(const Game& game, const SearchBoard& board, const RankedPlacements& ranked) {
   DecisionReport report{};
-  if (decision.Count == 0) return report;
   const std::int32_t kind = game.Piece.Kind;
   const PlacementList& placements = PlacementTable(kind);
-  const SearchBoard board = LoadSearchBoard(game.Field);
   report.Piece = game.PieceCount;
   report.Kind = kind;
   report.LookAhead = game.InForce.LookAhead;
+  report.Chosen = Reported(board, kind, placements.Items[ranked.Numbers[0]], ranked.Scores[0]);
+  report.AlternativeCount = ranked.Count - 1;
+  for (std::int32_t j = 0; j < report.AlternativeCount; ++j) {
+    report.Alternatives[j] =
+        Reported(board, kind, placements.Items[ranked.Numbers[j + 1]], ranked.Scores[j + 1]);
+  }
+  return report;
+}
+
+static_assert(1 + kReportedAlternatives <= kMaxRanked);
+
+// DecideReport, and the number of the chosen placement in `chosen` (0 when there is no kind).
+DecisionReport DecideAndReport(const Game& game, const SearchWeights& weights, std::int32_t& chosen) {
+  chosen = 0;
+  const std::int32_t kind = game.Piece.Kind;
+  if (PlacementTable(kind).Count == 0) return DecisionReport{};
+  const SearchBoard root = LoadSearchBoard(game.Field);
+  RankedPlacements ranked =
+      RankLowest(root, ScanColumns(root), kind, game.Queue.Slots[1], KindAfterNext(game.Queue),
+                 game.InForce.LookAhead, 1 + kReportedAlternatives, weights);
+  // With nothing fitting, placement 1 is chosen, scored as one that collides.
+  if (ranked.Count == 0) ranked = RankedPlacements{1, {1}, {CollisionScore}};
+  chosen = ranked.Numbers[0];
+  return MakeReport(game, root, ranked);
+}
+
+}  // namespace
+
+DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
+  if (decision.Count == 0) return DecisionReport{};
+  const std::int32_t kind = game.Piece.Kind;
+  const PlacementList& placements = PlacementTable(kind);
+  const SearchBoard board = LoadSearchBoard(game.Field);
   ZORVEL_ASSERT(decision.Chosen >= 1 && decision.Chosen <= decision.Count);
-  report.Chosen = Reported(board, kind, placements.Items[decision.Chosen], decision.Scores[decision.Chosen]);
+  RankedPlacements ranked{1, {decision.Chosen}, {decision.Scores[decision.Chosen]}};
 
   // The best fitting placements but the chosen one, kept sorted by insertion; ties keep the
   // enumeration order because a later placement must score strictly lower to move ahead.
-  std::int32_t best[kReportedAlternatives];
+  std::int32_t* const best = ranked.Numbers + 1;
   std::int32_t count = 0;
   for (std::int32_t i = 1; i <= decision.Count; ++i) {
-    const Placement& p = placements.Items[i];
-    if (i == decision.Chosen ||
-        TrialCollides(board, TrialPiece{kind, p.Rotation, p.Column, StartRow(kind, p.Rotation)}))
-      continue;
+    if (i == decision.Chosen || !Fits(board, kind, placements.Items[i])) continue;
     std::int32_t at = count;
     while (at > 0 && decision.Scores[i] < decision.Scores[best[at - 1]]) --at;
     if (at >= kReportedAlternatives) continue;
@@ -111,15 +145,20 @@ DecisionReport ReportDecision(const Game& game, const AiDecision& decision) {
     best[at] = i;
     count = std::min(count + 1, kReportedAlternatives);
   }
-  report.AlternativeCount = count;
-  for (std::int32_t j = 0; j < count; ++j)
-    report.Alternatives[j] = Reported(board, kind, placements.Items[best[j]], decision.Scores[best[j]]);
-  return report;
+  ranked.Count = 1 + count;
+  for (std::int32_t j = 1; j < ranked.Count; ++j) ranked.Scores[j] = decision.Scores[ranked.Numbers[j]];
+  return MakeReport(game, board, ranked);
+}
+
+DecisionReport DecideReport(const Game& game, const SearchWeights& weights) {
+  std::int32_t chosen = 0;
+  return DecideAndReport(game, weights, chosen);
 }
 
 void AiPlacePiece(Game& game, DecisionReport& report, const SearchWeights& weights) {
-  const AiDecision decision = DecidePlacement(game, weights);
-  report = ReportDecision(game, decision);
+  AiDecision decision{};
+  decision.Count = PlacementTable(game.Piece.Kind).Count;
+  report = DecideAndReport(game, weights, decision.Chosen);
   PlaceDecided(game, decision);
 }
 

@@ -48,7 +48,11 @@ struct DecisionReport {
 // The report of `decision`, made for `game`'s falling piece before it was dropped.
 DecisionReport ReportDecision(const Game& game, const AiDecision& decision);
 
-// AiPlacePiece that also leaves the report of its decision in `report`.
+// ReportDecision of DecidePlacement's decision, found without the exact scores of the placements
+// that are not in it.
+DecisionReport DecideReport(const Game& game, const SearchWeights& weights = kBuiltInSearchWeights);
+
+// AiPlacePiece that also leaves the report of its decision, DecideReport's, in `report`.
 void AiPlacePiece(Game& game, DecisionReport& report, const SearchWeights& weights = kBuiltInSearchWeights);
 
 // DecidePlacement, then sets the active piece to the chosen rotation and column at its start row

@@ -1241,13 +1241,14 @@ std::int32_t ScorePlacement(const Game& game, std::int32_t rotation, std::int32_
                           KindAfterNext(game.Queue), game.InForce.LookAhead, rotation, column, weights);
 }
 
-std::int32_t ChooseLowest(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
-                          std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
-                          const SearchWeights& weights) {
+RankedPlacements RankLowest(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
+                            std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
+                            std::int32_t wanted, const SearchWeights& weights) {
+  ZORVEL_ASSERT(wanted >= 1 && wanted <= kMaxRanked);
   const MoveList& moves = MovesOf(kind);
   const SearchInput in{rootScan.HoleRuns, &MovesOf(nextKind), &MovesOf(afterNextKind), lookAhead, &weights};
-  // The placements that fit, by the score of their own board: the lowest score turns up early and
-  // the rest need only show that they cannot beat it.
+  // The placements that fit, by the score of their own board: the lowest scores turn up early and
+  // the rest need only show that they cannot beat the last of those kept.
   std::int32_t order[kMaxPlacements];
   std::int64_t estimate[kMaxPlacements];
   std::int32_t count = 0;
@@ -1261,21 +1262,39 @@ std::int32_t ChooseLowest(const SearchBoard& root, const ColumnScan& rootScan, s
                 std::int64_t{-m.Parity} +
                     EvaluateScan(slot.Scan, slot.Board, slot.Removed, context, weights.Weights));
   }
-  std::int32_t chosen = -1;
-  std::int32_t lowest = 0;
+  RankedPlacements ranked{};
   SearchHint hint;
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t i = order[k];
-    // An earlier placement wins a tie.
-    const std::int32_t cutoff =
-        chosen < 0 ? std::numeric_limits<std::int32_t>::max() : (i < chosen ? lowest + 1 : lowest);
-    const std::int32_t score = Score(root, rootScan, in, moves.Items[i], cutoff, hint);
-    if (score < cutoff) {
-      chosen = i;
-      lowest = score;
+    // Until `wanted` are kept every score is needed exactly; then a placement must beat the last
+    // kept, and an earlier placement wins a tie.
+    std::int32_t cutoff = std::numeric_limits<std::int32_t>::max();
+    if (ranked.Count == wanted) {
+      const std::int32_t last = ranked.Scores[wanted - 1];
+      cutoff = i + 1 < ranked.Numbers[wanted - 1] ? last + 1 : last;
     }
+    const std::int32_t score = Score(root, rootScan, in, moves.Items[i], cutoff, hint);
+    if (score >= cutoff) continue;
+    std::int32_t at = std::min(ranked.Count, wanted - 1);
+    while (at > 0 && (score < ranked.Scores[at - 1] ||
+                      (score == ranked.Scores[at - 1] && i + 1 < ranked.Numbers[at - 1]))) {
+      ranked.Scores[at] = ranked.Scores[at - 1];
+      ranked.Numbers[at] = ranked.Numbers[at - 1];
+      --at;
+    }
+    ranked.Scores[at] = score;
+    ranked.Numbers[at] = i + 1;
+    ranked.Count = std::min(ranked.Count + 1, wanted);
   }
-  return chosen + 1;
+  return ranked;
+}
+
+std::int32_t ChooseLowest(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
+                          std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
+                          const SearchWeights& weights) {
+  const RankedPlacements ranked =
+      RankLowest(root, rootScan, kind, nextKind, afterNextKind, lookAhead, 1, weights);
+  return ranked.Count == 0 ? 0 : ranked.Numbers[0];
 }
 
 std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,

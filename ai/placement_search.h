@@ -137,6 +137,20 @@ std::int32_t ScorePlacementBelow(const SearchBoard& root, const ColumnScan& root
                                  std::int32_t rotation, std::int32_t column, std::int32_t cutoff,
                                  SearchHint& hint, const SearchWeights& weights = kBuiltInSearchWeights);
 
+// The `wanted` (1..kMaxRanked) lowest-scoring placements among those whose start position fits,
+// as scoring every placement with ScorePlacementOn ranks them: by score, ties in enumeration
+// order, each with its exact score; fewer where fewer fit. The others are scored only as far as
+// it takes to show that they cannot enter.
+inline constexpr std::int32_t kMaxRanked = 4;
+struct RankedPlacements {
+  std::int32_t Count;
+  std::int32_t Numbers[kMaxRanked];  // placement numbers, 1-based
+  std::int32_t Scores[kMaxRanked];
+};
+RankedPlacements RankLowest(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
+                            std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
+                            std::int32_t wanted, const SearchWeights& weights = kBuiltInSearchWeights);
+
 // The placement number that scoring every placement with ScorePlacementOn chooses: the lowest score
 // among the placements whose start position fits, the first in enumeration order on ties; 0 when
 // none fits. Found without the exact scores of the others.

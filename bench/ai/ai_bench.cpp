@@ -1,13 +1,15 @@
-// Decision time of DecidePlacement (every placement's exact score) and of ChoosePlacement (the
-// choice alone, as the simulator plays), the game's AI against the literal oracle, at look-ahead 1
-// and 2, one benchmark per position. The positions come from seeded games played by the real
-// PlayStep at fall interval 1: every 25th piece, from games with and without garbage rows.
-// After the runs a summary gives the median and slowest position per AI and depth and the
-// literal-to-fast ratio of the medians.
+// Decision time of the game's AI against the literal oracle, at look-ahead 1 and 2, one benchmark
+// per position: DecideReport (the choice and the best alternatives with exact scores, what the
+// window and the page decide per piece), ChoosePlacement (the choice alone, as the simulator
+// plays) and DecidePlacement (every placement's exact score, as `zorvel-sim eval` prints them).
+// The positions come from seeded games played by the real PlayStep at fall interval 1: every 25th
+// piece, from games with and without garbage rows. After the runs a summary gives the median and
+// slowest position per AI and depth and the literal-to-fast ratio of the medians.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,12 +63,12 @@ std::vector<Game> RecordPositions() {
   return positions;
 }
 
-using DecideFn = AiDecision (*)(const Game&);
+using DecideFn = void (*)(const Game&);
 
 void Decide(benchmark::State& state, const Game* position, DecideFn decide, std::int32_t lookAhead) {
   Game game = *position;
   game.InForce.LookAhead = lookAhead;
-  for (auto _ : state) benchmark::DoNotOptimize(decide(game));
+  for (auto _ : state) decide(game);
 }
 
 // Collects the time per decision of every run, grouped by AI and depth.
@@ -95,10 +97,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("%-14s %8.0fus %8.0fus %8.0fus %8.0fus %6zu\n", group.c_str(), wall.Median, wall.Max,
                   cpu.Median, cpu.Max, real.size());
     }
-    // Fast gives every placement's exact score, as the literal oracle does; Choose finds only the
-    // placement that scoring every one would choose, as the simulator plays.
+    // Scores gives every placement's exact score, as the literal oracle does; Decide only those
+    // of the choice and the best alternatives; Choose only the choice.
     for (const char* depth : {"LA1", "LA2"}) {
-      for (const char* ai : {"Fast", "Choose"}) {
+      for (const char* ai : {"Decide", "Choose", "Scores"}) {
         const auto fast = medians.find(std::string(ai) + "/" + depth);
         const auto literal = medians.find(std::string("Literal/") + depth);
         if (fast == medians.end() || literal == medians.end()) continue;
@@ -152,8 +154,10 @@ int main(int argc, char** argv) {
       game.InForce.LookAhead = lookAhead;
       const AiDecision fast = DecidePlacement(game);
       const AiDecision literal = reference::DecidePlacement(game);
+      const DecisionReport report = ReportDecision(game, fast);
+      const DecisionReport ranked = DecideReport(game);
       bool same = fast.Chosen == literal.Chosen && fast.Count == literal.Count &&
-                  ChoosePlacement(game) == fast.Chosen;
+                  ChoosePlacement(game) == fast.Chosen && std::memcmp(&report, &ranked, sizeof report) == 0;
       for (std::int32_t i = 1; i <= fast.Count; ++i) same = same && fast.Scores[i] == literal.Scores[i];
       disagreements += same ? 0 : 1;
     }
@@ -188,15 +192,15 @@ int main(int argc, char** argv) {
     std::int32_t LookAhead;
     double MinTime;
   };
-  const DecideFn fast = [](const Game& game) { return DecidePlacement(game); };
-  const DecideFn literal = [](const Game& game) { return reference::DecidePlacement(game); };
-  const DecideFn choose = [](const Game& game) {
-    AiDecision decision{};
-    decision.Chosen = ChoosePlacement(game);
-    return decision;
+  const DecideFn decide = [](const Game& game) { benchmark::DoNotOptimize(DecideReport(game)); };
+  const DecideFn choose = [](const Game& game) { benchmark::DoNotOptimize(ChoosePlacement(game)); };
+  const DecideFn scores = [](const Game& game) { benchmark::DoNotOptimize(DecidePlacement(game)); };
+  const DecideFn literal = [](const Game& game) {
+    benchmark::DoNotOptimize(reference::DecidePlacement(game));
   };
-  const Variant variants[] = {{"Fast/LA1", fast, 1, 0.05},       {"Fast/LA2", fast, 2, 0.1},
+  const Variant variants[] = {{"Decide/LA1", decide, 1, 0.05},   {"Decide/LA2", decide, 2, 0.1},
                               {"Choose/LA1", choose, 1, 0.05},   {"Choose/LA2", choose, 2, 0.1},
+                              {"Scores/LA1", scores, 1, 0.05},   {"Scores/LA2", scores, 2, 0.1},
                               {"Literal/LA1", literal, 1, 0.05}, {"Literal/LA2", literal, 2, 0.2}};
   for (const Variant& v : variants) {
     for (std::size_t i = 0; i < positions.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "ai/reference/board_generator.h"
 #include "ai/reference/reference_ai.h"
 #include "field/movement.h"
+#include "flow/play_step.h"
 #include "tests/ai/ai_test_support.h"
 #include "tests/support/alloc_counter.h"
 
@@ -166,6 +167,9 @@ TEST(DecidePlacement, AllocatesNothing) {
     const std::uint64_t before = testing::AllocationCount();
     const AiDecision decision = DecidePlacement(game);
     const std::int32_t score = ScorePlacement(game, 1, 4);
+    Game reported = game;
+    DecisionReport report{};
+    AiPlacePiece(reported, report);
     AiPlacePiece(game);
     EXPECT_EQ(testing::AllocationCount(), before) << lookAhead;
     EXPECT_GT(decision.Count, 0);
@@ -230,6 +234,72 @@ TEST(DecisionReport, IsTheDecisionItselfWithTheBestAlternatives) {
     }
   }
   EXPECT_GT(withAlternatives, 50);
+}
+
+void ExpectSamePlacement(const ReportedPlacement& got, const ReportedPlacement& want, const char* what) {
+  EXPECT_EQ(got.Rotation, want.Rotation) << what;
+  EXPECT_EQ(got.Column, want.Column) << what;
+  EXPECT_EQ(got.Row, want.Row) << what;
+  EXPECT_EQ(got.Score, want.Score) << what;
+}
+
+// The report found by ranking only the best placements is the report of scoring every one: the
+// same choice, alternatives, order on ties and exact scores. On generated boards at both
+// look-aheads and under generated weight sets, on the positions of games with garbage rows, and
+// where little or nothing fits.
+TEST(DecideReport, IsTheReportOfScoringEveryPlacement) {
+  const auto expectSame = [](const Game& game, const SearchWeights& weights) {
+    const DecisionReport want = ReportDecision(game, DecidePlacement(game, weights));
+    const DecisionReport got = DecideReport(game, weights);
+    EXPECT_EQ(got.Piece, want.Piece);
+    EXPECT_EQ(got.Kind, want.Kind);
+    EXPECT_EQ(got.LookAhead, want.LookAhead);
+    ExpectSamePlacement(got.Chosen, want.Chosen, "chosen");
+    ASSERT_EQ(got.AlternativeCount, want.AlternativeCount);
+    for (std::int32_t j = 0; j < want.AlternativeCount; ++j)
+      ExpectSamePlacement(got.Alternatives[j], want.Alternatives[j], "alternative");
+  };
+  struct Case {
+    const char* Name;
+    std::int32_t LookAhead;
+    std::int32_t Garbage;  // 0: generated boards; else a played game's positions
+    bool GeneratedWeights;
+  };
+  const Case cases[] = {
+      {"generated boards, look-ahead 1", 1, 0, false},
+      {"generated boards, look-ahead 2", 2, 0, false},
+      {"generated boards and weights, look-ahead 1", 1, 0, true},
+      {"generated boards and weights, look-ahead 2", 2, 0, true},
+      {"a game with garbage every 5 pieces, look-ahead 1", 1, 5, false},
+      {"a game with garbage every 10 pieces, look-ahead 2", 2, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Garbage == 0) {
+      for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE(seed);
+        const SearchWeights weights(c.GeneratedWeights ? testing::GenerateWeights(seed) : kBuiltInWeights);
+        expectSame(testing::GeneratePosition(seed + 800000, c.LookAhead), weights);
+      }
+      continue;
+    }
+    Game game = testing::MakeGame(static_cast<std::uint64_t>(c.Garbage));
+    GameSettings settings{1, c.Garbage, c.LookAhead, 1};
+    PanelRequests requests{};
+    ResetGame(game, settings, requests, EditMap{});
+    const auto place = [&](Game& played) {
+      SCOPED_TRACE(played.PieceCount);
+      expectSame(played, kBuiltInSearchWeights);
+      AiPlacePiece(played);
+    };
+    PlayOutcome outcome = PlayOutcome::Playing;
+    while (game.PieceCount < 150 && outcome == PlayOutcome::Playing)
+      outcome = PlayStep(game, settings, requests, place);
+  }
+  for (const Playfield& field : {HopelessBoard(), Board({{1, 10, 1, 20}}), Board({{1, 10, 1, 18}})}) {
+    for (std::int32_t lookAhead : {1, 2})
+      expectSame(Position(field, kI, kO, kS, lookAhead), kBuiltInSearchWeights);
+  }
 }
 
 }  // namespace
