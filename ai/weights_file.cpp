@@ -1,6 +1,7 @@
 #include "ai/weights_file.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -103,6 +104,17 @@ std::string WeightsJson(const EvaluationWeights& weights) {
   Json json = Json::object();
   for (const WeightField& field : kWeightFields) json[field.Name] = weights.*field.Member;
   return json.dump(2) + "\n";
+}
+
+std::string WeightsDigest(const EvaluationWeights& weights) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : WeightsJson(weights)) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211u;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
 }
 
 }  // namespace zorvel

@@ -65,7 +65,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
   app.add_option("--map", options.MapFile, "Starting layout: a map file (.zvl)")->type_name("FILE");
   app.add_option("--weights", options.WeightsFile,
                  "Let the AI play with these weights and thresholds: a weight file as \"zorvel-sim weights\" "
-                 "prints it; the AI's view names it")
+                 "prints it; the AI's view names it, the record states its digest, and a --replay needs the "
+                 "set its game was played with")
       ->type_name("FILE");
   AddNumber(app, "--speed", options.FallInterval, kFallIntervalRange,
             "Fall interval in frames, " + RangeText(kFallIntervalRange) + "; the lower the faster");

@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zorvel: %s\n", error.c_str());
       return zorvel::kExitBadUsage;
     }
+    if (!zorvel::CheckReplayWeights(recorded, options->Weights, options->WeightsFile, error)) {
+      std::fprintf(stderr, "zorvel: %s\n", error.c_str());
+      return zorvel::kExitBadUsage;
+    }
     const auto pieces = static_cast<std::int32_t>(recorded.Record.Pieces.size());
     if (options->ReplayPiece > pieces) {
       std::fprintf(stderr, "zorvel: --piece %d: game %d has pieces 1 to %d\n", options->ReplayPiece,

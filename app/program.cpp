@@ -49,12 +49,12 @@ void StartWork(Program& p) {
   ResetProgramGame(p);
   p.GamesStarted += 1;
   if (p.Replay != nullptr) {
-    StartReplay(p.Replaying, *p.Replay, p.Play, p.Play.InForce.FallInterval);
+    StartReplay(p.Replaying, *p.Replay, p.Play, p.Play.InForce.FallInterval, p.Watch.Weights);
   } else {
     p.Play.Random = SeededRandom(GameSeed(p.RunSeed, p.GamesStarted));
   }
   RecordGameStart(p.Recorder, p.Play, GameNumber(p), GameRunSeed(p),
-                  p.Replay != nullptr ? p.Replay->Map : p.Map);
+                  p.Replay != nullptr ? p.Replay->Map : p.Map, p.Watch.WeightsDigest);
   p.Watch.Paused = false;
   p.Watch.InGame = true;
   p.Watch.LastGame = GameOutcome{};
@@ -253,7 +253,7 @@ StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, 
     for (int r = 1; r <= kEditMapRows; ++r) p.Map.Cells[c][r] = options.Layout.Cells[c][r];
   }
   if (!options.MapFile.empty()) p.DialogNames.LastMap = AbsolutePath(options.MapFile);
-  if (!options.WeightsFile.empty()) UseWeights(p.Watch, options.Weights, options.WeightsFile);
+  UseWeights(p.Watch, options.Weights, options.WeightsFile);
   return platform.Present() == 0 ? StartUpResult::Running : StartUpResult::FirstPresentFailed;
 }
 

@@ -1,5 +1,9 @@
 #include "app/recorded_game.h"
 
+#include <cstring>
+
+#include "ai/weights_file.h"
+
 namespace zorvel {
 
 bool ReadRecordedGame(const std::string& path, std::int32_t game,
@@ -10,6 +14,12 @@ bool ReadRecordedGame(const std::string& path, std::int32_t game,
   if (!ReadRecordGame(path, game, recorded.Record, recorded.File, run, error)) return false;
   recorded.Path = path;
   recorded.Game = recorded.Record.Game;
+  // The game's start line names its weights, a trace's run line those of all its games.
+  if (recorded.Record.Start && recorded.Record.Start->Weights[0] != '\0') {
+    std::memcpy(recorded.Weights, recorded.Record.Start->Weights, sizeof recorded.Weights);
+  } else if (run.has_value()) {
+    std::memcpy(recorded.Weights, run->Weights, sizeof recorded.Weights);
+  }
   if (const std::optional<StartRecord>& start = recorded.Record.Start) {
     recorded.Seed = start->Seed;
     recorded.Garbage = start->Garbage;
@@ -34,6 +44,23 @@ bool ReadRecordedGame(const std::string& path, std::int32_t game,
     }
   }
   return true;
+}
+
+bool CheckReplayWeights(const RecordedGame& recorded, const EvaluationWeights& weights,
+                        const std::string& path, std::string& error) {
+  const std::string builtIn = WeightsDigest(kBuiltInWeights);
+  const std::string played = recorded.Weights[0] != '\0' ? recorded.Weights : builtIn;
+  const std::string mine = WeightsDigest(weights);
+  if (played == mine) return true;
+  const auto named = [&builtIn](const std::string& digest, const std::string& file) {
+    if (digest == builtIn) return "the built-in weights (" + digest + ")";
+    return "weights " + digest + (file.empty() ? "" : " from " + file);
+  };
+  error = recorded.Path + ": game " + std::to_string(recorded.Game) + " was played with " +
+          named(played, "") + ", not with " + named(mine, path) + "; " +
+          (played == builtIn ? "replay it without --weights"
+                             : "give the weight file it was played with as --weights FILE");
+  return false;
 }
 
 }  // namespace zorvel

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ai/evaluation_weights.h"
 #include "field/edit_map.h"
 #include "files/safe_file.h"
 #include "record/record_io.h"
@@ -22,6 +23,7 @@ struct RecordedGame {
   std::int32_t Garbage = 55;
   std::int32_t LookAhead = 1;
   EditMap Map{};
+  char Weights[17] = {};  // digest of the AI's weights it was played with; "" where the record names none
 };
 
 // Reads game `game` of the record at `path` (0: the first game in it). A game's start line states
@@ -32,5 +34,12 @@ struct RecordedGame {
 bool ReadRecordedGame(const std::string& path, std::int32_t game,
                       std::optional<std::uint64_t> seedWithoutStart, const EditMap& mapWithoutStart,
                       RecordedGame& recorded, std::string& error);
+
+// Whether the game was played with `weights`, read from the weight file `path` (empty: the built-in
+// set); a record that names no weights was played with the built-in set. A replay with other
+// weights would blame the record for what the AI does differently, so it is refused: false with a
+// one-line `error` naming both sets' digests and what to give instead.
+bool CheckReplayWeights(const RecordedGame& recorded, const EvaluationWeights& weights,
+                        const std::string& path, std::string& error);
 
 }  // namespace zorvel

@@ -131,9 +131,9 @@ enum class Placement { Recorded, Own };
 
 // Places the falling piece and drops it; false, leaving it unplaced, when the recorded placement
 // does not fit where it starts.
-bool Place(Game& game, const PieceRecord& want, Placement how) {
+bool Place(const ReplayRun& run, Game& game, const PieceRecord& want, Placement how) {
   if (how == Placement::Own) {
-    AiPlacePiece(game);
+    AiPlacePiece(game, *run.Weights);
     return true;
   }
   const std::int32_t startRow = StartRow(game.Piece.Kind, want.Rotation);
@@ -157,7 +157,7 @@ bool PlayOut(const ReplayRun& run, const Game& game, const PieceRecord& want, Pl
   PanelRequests requests{};
   bool placed = false;
   const auto place = [&](Game& played) {
-    placed = Place(played, want, how);
+    placed = Place(run, played, want, how);
     // A change takes effect in the lock delay of its piece, after the piece was placed.
     if (placed) ApplyChanges(run.Recorded->Record, run.NextChange, played.PieceCount, played);
   };
@@ -206,15 +206,17 @@ void PlaceRecordedPiece(ReplayRun& run, Game& game) {
     }
     how = Placement::Own;
   }
-  Place(game, want, how);
+  Place(run, game, want, how);
   run.NextChange = ApplyChanges(recorded, run.NextChange, n, game);
 }
 
 }  // namespace
 
-void StartReplay(ReplayRun& run, const RecordedGame& recorded, Game& game, std::int32_t fallInterval) {
+void StartReplay(ReplayRun& run, const RecordedGame& recorded, Game& game, std::int32_t fallInterval,
+                 const SearchWeights& weights) {
   run = ReplayRun{};
   run.Recorded = &recorded;
+  run.Weights = &weights;
   game.InForce.FallInterval = fallInterval;
   game.InForce.GarbageInterval = recorded.Garbage;
   game.InForce.LookAhead = recorded.LookAhead;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ai/placement_search.h"
 #include "app/app_state.h"
 #include "app/recorded_game.h"
 #include "flow/game.h"
@@ -14,9 +15,10 @@ namespace zorvel {
 // The state of a replay while it runs; fixed size.
 struct ReplayRun {
   const RecordedGame* Recorded;
-  std::int32_t NextChange;  // index into Recorded->Record.Changes
-  std::int32_t Checked;     // pieces whose lines agreed to the end
-  bool Finished;            // the record has no more pieces
+  const SearchWeights* Weights;  // the AI's, where the game's own play places a piece
+  std::int32_t NextChange;       // index into Recorded->Record.Changes
+  std::int32_t Checked;          // pieces whose lines agreed to the end
+  bool Finished;                 // the record has no more pieces
   bool Disagrees;
   bool Agreed;  // the replay came to the record's end with every piece agreeing
   // Once it has stopped: every field that differs, naming the game and the piece, or how many
@@ -25,8 +27,10 @@ struct ReplayRun {
 };
 
 // Resets `game` for the replay: the recorded seed, garbage interval, look-ahead and layout; the
-// fall interval stays the one given.
-void StartReplay(ReplayRun& run, const RecordedGame& recorded, Game& game, std::int32_t fallInterval);
+// fall interval stays the one given. The game's own play is the AI's with `weights` (kept by
+// reference), which CheckReplayWeights has found to be the record's.
+void StartReplay(ReplayRun& run, const RecordedGame& recorded, Game& game, std::int32_t fallInterval,
+                 const SearchWeights& weights);
 
 // PlayStep with the recorded placement in place of the AI's, each piece placed only where it
 // gives its line. Where the recorded placement does not, the game's own (its AI's) may; where

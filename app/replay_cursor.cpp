@@ -2,11 +2,12 @@
 
 namespace zorvel {
 
-void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval) {
+void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval,
+                       const SearchWeights& weights) {
   cursor = ReplayCursor{};
   cursor.Settings = GameSettings{fallInterval, recorded.Garbage, recorded.LookAhead, 1};
   ResetGame(cursor.Play, cursor.Settings, cursor.Requests, recorded.Map);
-  StartReplay(cursor.Run, recorded, cursor.Play, fallInterval);
+  StartReplay(cursor.Run, recorded, cursor.Play, fallInterval, weights);
   cursor.State = AppState::Playing;
 }
 

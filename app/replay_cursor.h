@@ -21,8 +21,10 @@ struct ReplayCursor {
   ReplayRun Run;
 };
 
-// The game at its start, played at `fallInterval`, as the window starts a replay.
-void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval);
+// The game at its start, played at `fallInterval`, as the window starts a replay (with the AI's
+// `weights`, kept by reference).
+void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval,
+                       const SearchWeights& weights = kBuiltInSearchWeights);
 
 // Plays on, frame by frame, to the position at piece `piece`: the piece placed, its clear phase
 // and any garbage row done, the next piece not yet spawned; the queue and counters as they were

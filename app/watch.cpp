@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "ai/weights_file.h"
 #include "flow/play_step.h"
 #include "render/ai_view.h"
 
@@ -54,6 +55,7 @@ void UseWeights(WatchState& watch, const EvaluationWeights& weights, const std::
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::snprintf(watch.WeightsName, sizeof watch.WeightsName, "%s", name.c_str());
+  std::snprintf(watch.WeightsDigest, sizeof watch.WeightsDigest, "%s", WeightsDigest(weights).c_str());
 }
 
 void TitleWatchInput(const KeyHoldCounters& keys, WatchState& watch) {

@@ -42,6 +42,7 @@ struct WatchState {
   GameOutcome LastGame;
   SearchWeights Weights = kBuiltInSearchWeights;  // the AI's, for the whole run
   char WeightsName[kWeightsNameSize];             // the file they came from; empty for the built-in set
+  char WeightsDigest[17];                         // what the record's start lines call them
 };
 
 // What a Playing frame does with the game.
@@ -51,8 +52,8 @@ enum class PlayingStep {
   OnePiece,  // paused, N: on until the next piece has landed, then paused again
 };
 
-// The AI plays with `weights` from now on, and its view names them by the file's name, `path`
-// without its folders.
+// The AI plays with `weights` from now on, its view names them by the file's name, `path` without
+// its folders (empty for the built-in set), and the record by their digest.
 void UseWeights(WatchState& watch, const EvaluationWeights& weights, const std::string& path);
 
 // P toggles the pause, N steps while paused, Tab toggles the AI's view; each acts on the frame its

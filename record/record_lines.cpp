@@ -158,6 +158,14 @@ void CheckPlacement(const PieceRecord& piece) {
   }
 }
 
+void ReadWeightsDigest(const Json& weights, char (&digest)[17]) {
+  const bool hex =
+      weights.is_string() && weights.get_ref<const std::string&>().size() == 16 &&
+      weights.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") == std::string::npos;
+  if (!hex) throw BadLine{"\"weights\" is not 16 hexadecimal digits"};
+  std::memcpy(digest, weights.get_ref<const std::string&>().c_str(), sizeof digest);
+}
+
 void ReadRun(const Json& line, RunRecord& run) {
   run = RunRecord{};
   const Json& program = Field(line, "run");
@@ -174,12 +182,7 @@ void ReadRun(const Json& line, RunRecord& run) {
   run.ShardIndex = IntIn(shard[0], "shard", 1, run.ShardCount);
   run.LookAhead = SettingField(line, "lookahead", kLookAheadRange);
   run.Garbage = SettingField(line, "garbage", kGarbageIntervalRange);
-  const Json& weights = Field(line, "weights");
-  const bool hex =
-      weights.is_string() && weights.get_ref<const std::string&>().size() == 16 &&
-      weights.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") == std::string::npos;
-  if (!hex) throw BadLine{"\"weights\" is not 16 hexadecimal digits"};
-  std::memcpy(run.Weights, weights.get_ref<const std::string&>().c_str(), 17);
+  ReadWeightsDigest(Field(line, "weights"), run.Weights);
 }
 
 void ReadStart(const Json& line, std::int32_t game, StartRecord& start) {
@@ -189,6 +192,9 @@ void ReadStart(const Json& line, std::int32_t game, StartRecord& start) {
   start.Speed = SettingField(line, "speed", kFallIntervalRange);
   start.Garbage = SettingField(line, "garbage", kGarbageIntervalRange);
   start.LookAhead = SettingField(line, "lookahead", kLookAheadRange);
+  // Older records and the simulator's start lines name no weights.
+  if (const auto weights = line.find("weights"); weights != line.end())
+    ReadWeightsDigest(*weights, start.Weights);
   ReadRows(line, "map", kEditMapRows, start.Map.Cells);
 }
 
@@ -296,8 +302,10 @@ std::size_t FormatStartLine(const StartRecord& start, RecordLineBuffer& buffer) 
   LineWriter line(buffer);
   line.Text("{\"game\":").Int(start.Game).Text(",\"seed\":").Unsigned(start.Seed);
   line.Text(",\"speed\":").Int(start.Speed).Text(",\"garbage\":").Int(start.Garbage);
-  line.Text(",\"lookahead\":").Int(start.LookAhead).Text(",\"map\":").Rows(start.Map.Cells, kEditMapRows);
-  line.Text("}\n");
+  line.Text(",\"lookahead\":").Int(start.LookAhead);
+  ZORVEL_ASSERT(std::memchr(start.Weights, '\0', sizeof start.Weights) != nullptr);
+  if (start.Weights[0] != '\0') line.Text(",\"weights\":").String(start.Weights);
+  line.Text(",\"map\":").Rows(start.Map.Cells, kEditMapRows).Text("}\n");
   return line.Size();
 }
 

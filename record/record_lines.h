@@ -5,7 +5,8 @@
 //
 //   run     {"run":"zorvel-sim 1.0.0","seed":7,"games":4,"max_pieces":500,"shard":[1,1],
 //            "lookahead":1,"garbage":55,"weights":"<16 hex digits>"}        what produced a trace
-//   start   {"game":1,"seed":7,"speed":10,"garbage":55,"lookahead":1,"map":[[row 1],...,[row 15]]}
+//   start   {"game":1,"seed":7,"speed":10,"garbage":55,"lookahead":1,"weights":"<16 hex digits>",
+//            "map":[[row 1],...,[row 15]]}                     "weights" in the window's and the page's
 //   change  {"game":1,"change":12,"garbage":50,"lookahead":2}
 //   piece   {"game":1,"piece":1,"kind":"T","next":["I","O"],"rotation":1,"column":4,"row":2,
 //            "cleared":0,"garbage":null,"board":[[row 1],...,[row 20]]}
@@ -60,7 +61,8 @@ struct StartRecord {
   std::int32_t Speed;  // the fall interval in frames
   std::int32_t Garbage;
   std::int32_t LookAhead;
-  EditMap Map;  // rows 1..15 of the starting layout
+  char Weights[17];  // digest of the AI's weights in play, as in the run line; "" where the line names none
+  EditMap Map;       // rows 1..15 of the starting layout
 };
 
 // The garbage interval or look-ahead changed; in force from piece `Piece`'s lock delay on (it

@@ -1,5 +1,7 @@
 #include "record/recorder.h"
 
+#include <cstdio>
+
 #include "field/piece_queue.h"
 #include "field/row_clearing.h"
 #include "flow/settings.h"
@@ -49,16 +51,17 @@ GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t line
 }
 
 void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t gameNumber, std::uint64_t runSeed,
-                     const EditMap& map) {
+                     const EditMap& map, const char* weights) {
   recorder.Game = gameNumber;
   recorder.Recorded = 0;
   recorder.Lines = 0;
   recorder.Garbage = game.InForce.GarbageInterval;
   recorder.LookAhead = game.InForce.LookAhead;
   if (recorder.Sink.Write == nullptr) return;
-  const StartRecord start{
+  StartRecord start{
       gameNumber, runSeed, game.InForce.FallInterval, game.InForce.GarbageInterval, game.InForce.LookAhead,
-      map};
+      {},         map};
+  std::snprintf(start.Weights, sizeof start.Weights, "%s", weights);
   Write(recorder, FormatStartLine(start, recorder.Line));
 }
 

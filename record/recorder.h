@@ -39,8 +39,10 @@ void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t 
 GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t lines, GameEnd end);
 
 // The start line of a game that `game` has just been reset for, and the recorder made ready for it.
+// `weights`, the digest of the AI's weights, goes into the line unless empty (a trace's run line
+// states it once for all its games).
 void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t gameNumber, std::uint64_t runSeed,
-                     const EditMap& map);
+                     const EditMap& map, const char* weights = "");
 
 // After every PlayStep: a settings change, then a piece whose clear phase has just ended.
 void RecordAfterStep(GameRecorder& recorder, const Game& game);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/weights_file.h"
 #include "app/panel_commands.h"
 #include "app/program.h"
 #include "app/replay_cursor.h"
@@ -56,10 +57,11 @@ bool HasKey(const std::string& line, const char* key) {
 
 // The simulator's trace of games 1..games as lines.
 std::vector<std::string> SimulatorTrace(std::uint64_t seed, std::int32_t games, std::int32_t lookAhead,
-                                        std::int32_t garbage, std::int32_t maxPieces,
-                                        const EditMap& map = {}) {
+                                        std::int32_t garbage, std::int32_t maxPieces, const EditMap& map = {},
+                                        const EvaluationWeights& weights = kBuiltInWeights) {
   sim::PlayConfig config;
   config.Map = map;
+  config.Weights = SearchWeights(weights);
   config.Seed = seed;
   config.Games = games;
   config.LookAhead = lookAhead;
@@ -181,7 +183,7 @@ struct Replayed {
 };
 
 Replayed Replay(const std::string& path, std::int32_t game = 0, std::optional<std::uint64_t> seed = 1,
-                const std::string& recordPath = "") {
+                const std::string& recordPath = "", const EvaluationWeights& weights = kBuiltInWeights) {
   Replayed out;
   RecordedGame recorded;
   if (!ReadRecordedGame(path, game, seed, EditMap{}, recorded, out.Error)) return out;
@@ -189,6 +191,7 @@ Replayed Replay(const std::string& path, std::int32_t game = 0, std::optional<st
   options.Replay = &recorded;
   options.RecordPath = recordPath;
   Window window(99, options);
+  UseWeights(window.Play->Watch, weights, "");
   window.Play->Settings.FallInterval = 1;
   window.Play->Watch.AiView = true;  // so the title shows the result
   for (int i = 0; i < 200000 && window.Play->GamesStarted == 0; ++i) window.Frame();
@@ -376,6 +379,75 @@ TEST(Replay, ASimulatorTraceReplaysFromTheSeedItWasPlayedWith) {
   EXPECT_NE(noSeed.Messages[0].first.find("the record states no seed: give its run's seed with --seed"),
             std::string::npos)
       << noSeed.Messages[0].first;
+}
+
+// A record names the weights its games were played with (one that names none, the built-in set),
+// and only those replay it: any other set is refused before the replay starts, naming both.
+TEST(Replay, OnlyTheWeightsAGameWasPlayedWithReplayIt) {
+  EvaluationWeights tuned = kBuiltInWeights;
+  tuned.Hole = 100;
+  const std::string builtIn = WeightsDigest(kBuiltInWeights);
+  const std::string other = WeightsDigest(tuned);
+  ASSERT_NE(builtIn, other);
+  constexpr std::int32_t kPieces = 40;
+  const std::string window = TempPath("tuned.jsonl");
+  {
+    ProgramOptions options;
+    options.RecordPath = window;
+    Window played(6, options);
+    UseWeights(played.Play->Watch, tuned, "sets/tuned.json");
+    played.Play->Settings.FallInterval = 1;
+    played.Press(kCommandStartReset);
+    played.PlayPieces(kPieces);
+    played.Press(kCommandStartReset);
+  }
+  // The same record as one written before records named their weights.
+  const std::string unnamed = TempPath("unnamed.jsonl");
+  std::vector<std::string> lines = ReadLines(window);
+  const std::string key = ",\"weights\":\"" + other + "\"";
+  ASSERT_NE(lines[0].find(key), std::string::npos) << lines[0];
+  for (std::string& line : lines)
+    if (const std::size_t at = line.find(key); at != std::string::npos) line.erase(at, key.size());
+  WriteLines(unnamed, lines);
+  // A trace names them in its run line.
+  const std::string trace = TempPath("tuned_trace.jsonl");
+  WriteLines(trace, SimulatorTrace(6, 1, 1, 55, kPieces, {}, tuned));
+
+  const std::string replayWithFile = "give the weight file it was played with as --weights FILE";
+  struct Case {
+    const char* Name;
+    std::string Path;
+    const EvaluationWeights& Weights;
+    const char* File;
+    std::string Says;  // "" where the replay goes ahead
+  };
+  const Case cases[] = {
+      {"the window's record, its set", window, tuned, "sets/tuned.json", ""},
+      {"the window's record, the built-in set", window, kBuiltInWeights, "",
+       "game 1 was played with weights " + other + ", not with the built-in weights (" + builtIn + "); " +
+           replayWithFile},
+      {"a record naming none, the built-in set", unnamed, kBuiltInWeights, "", ""},
+      {"a record naming none, another set", unnamed, tuned, "sets/tuned.json",
+       "game 1 was played with the built-in weights (" + builtIn + "), not with weights " + other +
+           " from sets/tuned.json; replay it without --weights"},
+      {"a trace, its set", trace, tuned, "tuned.json", ""},
+      {"a trace, the built-in set", trace, kBuiltInWeights, "", replayWithFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RecordedGame recorded;
+    std::string error;
+    ASSERT_TRUE(ReadRecordedGame(c.Path, 0, std::nullopt, EditMap{}, recorded, error)) << error;
+    EXPECT_EQ(CheckReplayWeights(recorded, c.Weights, c.File, error), c.Says.empty());
+    if (!c.Says.empty()) {
+      EXPECT_NE(error.find(c.Says), std::string::npos) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+      continue;
+    }
+    const Replayed replayed = Replay(c.Path, 0, std::nullopt, "", c.Weights);
+    EXPECT_TRUE(replayed.Run.Agreed) << replayed.Run.Message;
+    EXPECT_GE(replayed.Run.Checked, kPieces);
+  }
 }
 
 // A game that tops out where its record does has agreed too, and says so once the game-over

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zorvel::PanelRequests requests{};
   zorvel::ResetGame(game, settings, requests, recorded.Map);
   zorvel::ReplayRun run;
-  zorvel::StartReplay(run, recorded, game, 1);
+  zorvel::StartReplay(run, recorded, game, 1, zorvel::kBuiltInSearchWeights);
   zorvel::AppState state = zorvel::AppState::Playing;
   for (int frame = 0; frame < 400 && !run.Disagrees && !run.Agreed && state == zorvel::AppState::Playing;
        ++frame)

@@ -56,7 +56,7 @@ std::string EndLine(std::int32_t game, std::int32_t pieces, const char* end = "m
 
 std::string StartLine(std::int32_t game, std::uint64_t seed) {
   RecordLineBuffer buffer;
-  const StartRecord start{game, seed, 1, 55, 1, {}};
+  const StartRecord start{game, seed, 1, 55, 1, {}, {}};
   return std::string(buffer, FormatStartLine(start, buffer));
 }
 

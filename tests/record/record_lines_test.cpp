@@ -47,13 +47,23 @@ TEST(RecordLines, EveryKindRoundTrips) {
   ASSERT_EQ(line.Kind, RecordLineKind::Piece);
   EXPECT_EQ(std::memcmp(&line.Piece, &piece, sizeof piece), 0);
 
-  StartRecord start{2, 18446744073709551615u, 30, 25, 2, {}};
+  StartRecord start{2, 18446744073709551615u, 30, 25, 2, {}, {}};
   start.Map.Cells[10][15] = 5;
   std::size_t n = FormatStartLine(start, buffer);
   ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
   ASSERT_EQ(line.Kind, RecordLineKind::Start);
   EXPECT_EQ(line.Start.Seed, start.Seed);
   EXPECT_EQ(line.Start.Speed, 30);
+  EXPECT_EQ(line.Start.Map.Cells[10][15], 5);
+  EXPECT_EQ(std::string(buffer, n).find("weights"), std::string::npos) << "as a trace's start lines";
+  EXPECT_STREQ(line.Start.Weights, "");
+  std::memcpy(start.Weights, "00ff00ff00ff00ff", sizeof start.Weights);
+  n = FormatStartLine(start, buffer);
+  EXPECT_EQ(std::string(buffer, n).substr(0, 105),
+            "{\"game\":2,\"seed\":18446744073709551615,\"speed\":30,\"garbage\":25,\"lookahead\":2,"
+            "\"weights\":\"00ff00ff00ff00ff\",");
+  ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
+  EXPECT_STREQ(line.Start.Weights, start.Weights);
   EXPECT_EQ(line.Start.Map.Cells[10][15], 5);
 
   n = FormatChangeLine(ChangeRecord{2, 12, 50, 1}, buffer);
@@ -133,6 +143,9 @@ TEST(RecordLines, ValuesOutOfTheirRangeAreRefused) {
       {"{\"game\":1,\"end\":\"won\",\"pieces\":3,\"clears\":[0,0,0,0]}", "\"end\" is not an ending"},
       {"{\"game\":0,\"end\":\"topout\",\"pieces\":3,\"clears\":[0,0,0,0]}", "\"game\" is 0"},
       {"{\"run\":\"x\",\"seed\":-1}", "\"seed\" is not a whole number of 0 or more"},
+      {"{\"game\":1,\"seed\":1,\"speed\":1,\"garbage\":55,\"lookahead\":1,\"weights\":\"00FF00FF00FF00FF\","
+       "\"map\":[]}",
+       "\"weights\" is not 16 hexadecimal digits"},
       {"[1,2]", "not a JSON object"},
       {"{\"game\":1,\"piece\":", "not a JSON object"},
   };

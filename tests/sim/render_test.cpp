@@ -4,10 +4,12 @@
 #include <png.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/weights_file.h"
 #include "field/screen_geometry.h"
 #include "record/record_io.h"
 #include "tests/sim/sim_test_support.h"
@@ -141,7 +143,16 @@ TEST_F(Render, PiecesNToMAreAnAnimationWhoseFirstFrameIsPieceN) {
 
 TEST_F(Render, BadRequestsWriteNothing) {
   ASSERT_EQ(Sim({"play", "--seed", "3", "--max-pieces", "30", "--trace", Path("t.jsonl")}).Code, 0);
+  EvaluationWeights tuned = kBuiltInWeights;
+  tuned.Hole = 100;
+  std::ofstream(Path("tuned.json")) << WeightsJson(tuned);
+  ASSERT_EQ(Sim({"play", "--seed", "3", "--max-pieces", "30", "--weights", Path("tuned.json"), "--trace",
+                 Path("tuned.jsonl")})
+                .Code,
+            0);
   const std::vector<std::vector<std::string>> bad = {
+      {"render", Path("tuned.jsonl"), "--piece", "1", "--out", Path("x.png")},
+      {"render", Path("t.jsonl"), "--piece", "1", "--weights", Path("tuned.json"), "--out", Path("x.png")},
       {"render", Path("t.jsonl"), "--piece", "31", "--out", Path("x.png")},
       {"render", Path("t.jsonl"), "--piece", "5", "--to", "4", "--out", Path("x.png")},
       {"render", Path("t.jsonl"), "--game", "2", "--piece", "1", "--out", Path("x.png")},
@@ -155,6 +166,11 @@ TEST_F(Render, BadRequestsWriteNothing) {
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(Path("x.png")));
   }
+  // With the set it was played with, the same game is drawn.
+  EXPECT_EQ(Sim({"render", Path("tuned.jsonl"), "--piece", "1", "--weights", Path("tuned.json"), "--out",
+                 Path("x.png")})
+                .Code,
+            0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/images.h"
 #include "render/play_screen.h"
 #include "tools/sim/sim_options.h"
+#include "tools/sim/sim_weights.h"
 
 namespace zorvel::sim {
 namespace {
@@ -34,6 +35,10 @@ void AddRenderCommand(CLI::App& command, RenderArgs& args) {
       ->required();
   AddNumberOption(command, "--to", args.To, kToRange, "Up to piece M, as an animated PNG (M at least N)");
   AddNumberOption(command, "--fps", args.Fps, kFpsRange, "Pieces shown per second in the animation");
+  command.add_option(
+      "--weights", args.Weights,
+      "The weight file the game was played with, if not the built-in set (its digest must be the "
+      "record's)");
   command.add_option("--out", args.Out, "The PNG file to write (whole, or not at all)")->required();
 }
 
@@ -47,7 +52,9 @@ int RunRender(const RenderArgs& args, std::ostream& out, std::ostream& /*err*/) 
   const auto recorded = std::make_unique<RecordedGame>();
   if (!ReadRecordedGame(args.Trace, args.Game, std::nullopt, EditMap{}, *recorded, error))
     throw InputError{error};
-  const std::vector<FileId> inputs{recorded->File};
+  std::vector<FileId> inputs{recorded->File};
+  const SearchWeights weights = WeightsOption(args.Weights, inputs);
+  if (!CheckReplayWeights(*recorded, weights.Weights, args.Weights, error)) throw InputError{error};
   if (!CheckOutputPath(args.Out, inputs, error)) throw InputError{error};
   const auto pieces = static_cast<std::int32_t>(recorded->Record.Pieces.size());
   if (last > pieces) {
@@ -66,7 +73,7 @@ int RunRender(const RenderArgs& args, std::ostream& out, std::ostream& /*err*/) 
   // The pace shown is the record's; the simulator's traces play at 1.
   const std::int32_t speed = recorded->Record.Start ? recorded->Record.Start->Speed : 1;
   const auto cursor = std::make_unique<ReplayCursor>();
-  StartReplayCursor(*cursor, *recorded, speed);
+  StartReplayCursor(*cursor, *recorded, speed, weights);
   PngEncoder encoder(OffscreenPlatform::kWidth, OffscreenPlatform::kHeight, last - args.Piece + 1, 1,
                      args.Fps);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(OffscreenPlatform::kWidth) *

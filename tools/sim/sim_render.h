@@ -15,6 +15,7 @@ struct RenderArgs {
   std::int32_t Piece = 1;
   std::int32_t To = 0;  // 0: Piece alone
   std::int32_t Fps = 2;
+  std::string Weights;  // the AI's weight file; empty: the built-in set
   std::string Out;
 };
 

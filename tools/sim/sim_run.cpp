@@ -12,16 +12,6 @@
 namespace zorvel::sim {
 namespace {
 
-// FNV-1a: a digest that tells weight sets apart, not a guard against forgery.
-std::uint64_t Digest(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037u;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211u;
-  }
-  return hash;
-}
-
 std::string Number(std::int64_t value) {
   return std::to_string(value);
 }
@@ -42,8 +32,7 @@ RunRecord RunOf(const PlayConfig& config) {
   run.ShardCount = config.ShardCount;
   run.LookAhead = config.LookAhead;
   run.Garbage = config.Garbage;
-  std::snprintf(run.Weights, sizeof run.Weights, "%016llx",
-                static_cast<unsigned long long>(Digest(WeightsJson(config.Weights.Weights))));
+  std::snprintf(run.Weights, sizeof run.Weights, "%s", WeightsDigest(config.Weights.Weights).c_str());
   return run;
 }
 
