@@ -208,7 +208,9 @@ bool DoAppStateWork(Program& p, Platform& platform) {
   if (p.State == AppState::Playing) PlayingWork(p, platform);
   if (p.State == AppState::Editing) EditingWork(p, platform);
   if (p.State == AppState::Reset) ResetWork(p);
-  if (p.Help.Shown) DrawHelpScreen(platform);  // still over its screen: leaving it closed the help
+  // Still over its screen: leaving it closed the help.
+  if (p.Help.Shown)
+    DrawHelpScreen(platform, platform.TouchLayout() ? HelpClosing::TouchButton : HelpClosing::Keys);
   return true;
 }
 

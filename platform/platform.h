@@ -51,6 +51,10 @@ class Platform : public Canvas {
   // Client-area pixels, not clamped: negative or beyond 639/479 outside the window.
   virtual void ReadMousePosition(int* x, int* y) = 0;
 
+  // True where the main window is worked by touch: the page then shows its on-screen keys and a
+  // "?" button for the help. The desktop's window never is.
+  virtual bool TouchLayout() { return false; }
+
   // What has been drawn this frame as it will be shown, as the bytes of a PNG file; false with the
   // reason where it cannot be read.
   virtual bool EncodeScreenPng(std::string& png, std::string& error) {

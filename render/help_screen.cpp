@@ -14,14 +14,11 @@ struct HelpSection {
 
 }  // namespace
 
-void DrawHelpScreen(Canvas& canvas) {
-  DrawHelpScreen(canvas, kHelpKeys);
-}
-
-void DrawHelpScreen(Canvas& canvas, std::span<const HelpLine> keys) {
+void DrawHelpScreen(Canvas& canvas, HelpClosing closing, std::span<const HelpLine> keys) {
   ZORVEL_ASSERT(HelpLineCount(keys.size()) <= kHelpMaxLines);
   const HelpSection sections[] = {
-      {"Keys (H or F1 closes this help)", keys},
+      {closing == HelpClosing::TouchButton ? "Keys (? closes this help)" : "Keys (H or F1 closes this help)",
+       keys},
       {"On the screen", kHelpLabels},
       {"Control panel", kHelpButtons},
   };

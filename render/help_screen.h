@@ -49,6 +49,10 @@ inline constexpr HelpLine kHelpButtons[] = {
     {"Edit", "paint a starting layout (Save Editmap keeps it)"},
 };
 
+// How the help is closed, as its keys' heading tells: with a key, or on a touch screen with the
+// page's "?" button.
+enum class HelpClosing : std::int32_t { Keys, TouchButton };
+
 // The help covers the whole screen: a yellow edge kHelpEdge pixels wide, filled with kHelpFill.
 inline constexpr std::int32_t kHelpEdge = 2;
 inline constexpr std::int32_t kHelpFill[3] = {16, 24, 48};
@@ -77,9 +81,9 @@ static_assert(kHelpKeysRoom >= 0, "the help is full: merge key lines, or give it
 inline constexpr std::int32_t kHelpNameX = 24;
 inline constexpr std::int32_t kHelpMeaningX = 210;
 
-// Draws the help over what the frame has drawn so far. Allocates nothing.
-void DrawHelpScreen(Canvas& canvas);
-// The same with another list of keys (at most kHelpKeysRoom more), to try the layout.
-void DrawHelpScreen(Canvas& canvas, std::span<const HelpLine> keys);
+// Draws the help over what the frame has drawn so far; `keys` other than kHelpKeys (at most
+// kHelpKeysRoom more) try the layout. Allocates nothing.
+void DrawHelpScreen(Canvas& canvas, HelpClosing closing = HelpClosing::Keys,
+                    std::span<const HelpLine> keys = kHelpKeys);
 
 }  // namespace zorvel

@@ -37,6 +37,7 @@ class FakePlatform : public Platform {
   int MouseButtonPresses = 0;         // likewise
   int InitialiseResult = 0;
   int FailPresentNumber = 0;               // the n-th present (1-based) reports failure; 0 never
+  bool Touch = false;                      // what TouchLayout reports
   std::function<void(int frame)> OnFrame;  // runs inside ProcessMessages, before the hook
 
   // What happened.
@@ -87,6 +88,7 @@ class FakePlatform : public Platform {
   int ReadMouseButtons() override { return MouseButtons; }
   int ReadMouseButtonPresses() override { return std::exchange(MouseButtonPresses, 0); }
   void ReadMousePosition(int* x, int* y) override { *x = MouseX, *y = MouseY; }
+  bool TouchLayout() override { return Touch; }
 
   // Canvas
   ImageHandle LoadImage(const char* path) override {

@@ -103,7 +103,7 @@ TEST(HelpOnScreen, TheLayoutHoldsAsManyMoreKeysAsItHasRoomFor) {
   const std::unique_ptr<OffscreenPlatform> screen = CreateOffscreenPlatform();
   ASSERT_EQ(screen->Initialise(), 0);
   screen->ClearBackBuffer();
-  DrawHelpScreen(*screen, keys);
+  DrawHelpScreen(*screen, HelpClosing::Keys, keys);
   ASSERT_EQ(screen->Present(), 0);
   ExpectLaidOut(Pixels(*screen), static_cast<int>(keys.size()));
 }

@@ -54,6 +54,26 @@ TEST_F(Help, EitherKeyOpensItOnItsFirstFrameAndAgainClosesIt) {
   }
 }
 
+TEST_F(Help, ItsKeysHeadingTellsHowItClosesWithKeysOrOnATouchScreen) {
+  const struct {
+    bool Touch;
+    const char* Heading;
+  } cases[] = {{false, "Keys (H or F1 closes this help)"}, {true, "Keys (? closes this help)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Touch);
+    platform.Touch = c.Touch;
+    Tap(kKeyH);
+    ASSERT_TRUE(HelpShown());
+    const char* heading = nullptr;
+    for (const DrawCall& d : platform.Presented) {
+      if (d.What == DrawCall::TextCall && d.Y == kHelpFirstLineY) heading = d.Text;
+    }
+    ASSERT_NE(heading, nullptr);
+    EXPECT_STREQ(heading, c.Heading);
+    Tap(kKeyH);
+  }
+}
+
 TEST_F(Help, TheTitleIsDrawnAsBeforeOnceItIsClosed) {
   ASSERT_TRUE(Frame());
   const std::vector<DrawCall> before = platform.Presented;

@@ -2,10 +2,10 @@
 //  - at every width from 320 to 2560 CSS px, portrait and landscape, with touch and without: no
 //    horizontal scroll, the canvas and the panel in view and apart, the largest size that fits
 //    (whole steps from 1x up);
-//  - on a phone (390 x 844, touch): finger-sized buttons, the help on "?", the title's quit entry
-//    ending the program with an offer to start again, a tap that starts a game, the on-screen
-//    keys pausing, stepping and, held, acting once, a finger painting in the editor; the page
-//    reloads and plays offline;
+//  - on a phone (390 x 844, touch): finger-sized buttons, the help on "?" and its heading naming
+//    "?" where the wide screen's names H or F1, the title's quit entry ending the program with an
+//    offer to start again, a tap that starts a game, the on-screen keys pausing, stepping and,
+//    held, acting once, a finger painting in the editor; the page reloads and plays offline;
 //  - on a wide screen (1400 x 900, no touch): the panel right beside the canvas at 1x, no on-screen
 //    keys, the help on H and F1; installable; a new version replaces the old one when taken;
 //  - no console error anywhere.
@@ -28,9 +28,12 @@ const chromium = loadChromium(chromiumPath);
 
 const kPhone = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 const kWide = {viewport: {width: 1400, height: 900}, deviceScaleFactor: 1};
-// The help's fill (render/help_screen.h) at a place of the screen where the play screen is black.
+// The help's fill (render/help_screen.h) at a place of the screen where the play screen is black:
+// in the help's right margin, which its layout keeps free of text.
 const kHelpFill = [16, 24, 48];
-const kHelpProbe = {x: 600, y: 460};
+const kHelpProbe = {x: 633, y: 460};
+// The band of the help's first line, its keys' heading (yellow), in the picture's pixels.
+const kHelpHeading = {top: 8, bottom: 26};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -103,6 +106,18 @@ async function helpShown(page) {
   const shot = decodePng(await canvasShot(page));
   const [r, g, b] = shot.pixel(Math.floor(kHelpProbe.x * shot.width / 640), Math.floor(kHelpProbe.y * shot.height / 480));
   return [r, g, b].every((v, i) => Math.abs(v - kHelpFill[i]) <= 6);
+}
+
+// Where the help's keys' heading ends, in the picture's pixels: right of it only the fill.
+async function helpHeadingEnd(page) {
+  const shot = decodePng(await canvasShot(page));
+  for (let x = 620; x > 0; --x) {
+    for (let y = kHelpHeading.top; y < kHelpHeading.bottom; ++y) {
+      const [r, g] = shot.pixel(Math.floor(x * shot.width / 640), Math.floor(y * shot.height / 480));
+      if (r > 128 && g > 128) return x;
+    }
+  }
+  return 0;
 }
 
 async function waitForHelp(page, shown) {
@@ -183,6 +198,7 @@ async function phone(browser, base, server, errors) {
 
   await page.tap('#help-button');
   await waitForHelp(page, true);
+  const headingEnd = await helpHeadingEnd(page);
   await page.tap('#help-button');
   await waitForHelp(page, false);
 
@@ -245,6 +261,7 @@ async function phone(browser, base, server, errors) {
                              {timeout: 15000});
   server.down = false;
   await context.close();
+  return headingEnd;
 }
 
 async function wide(browser, base, server, errors) {
@@ -260,6 +277,7 @@ async function wide(browser, base, server, errors) {
 
   await page.keyboard.press('h');
   await waitForHelp(page, true);
+  const headingEnd = await helpHeadingEnd(page);
   await page.keyboard.press('F1');
   await waitForHelp(page, false);
   await page.click('#help-button');
@@ -304,10 +322,15 @@ async function wide(browser, base, server, errors) {
   assert.deepStrictEqual(await page.evaluate(() => caches.keys()), ['zorvel-' + nextVersion]);
   server.rewrite = null;
   await context.close();
+  return headingEnd;
 }
 
 runBrowserTest('devices test', site, chromium, chromiumPath, async ({browser, base, server, errors}) => {
   await everyWidth(browser, base, errors);
-  await phone(browser, base, server, errors);
-  await wide(browser, base, server, errors);
+  const phoneHeading = await phone(browser, base, server, errors);
+  const wideHeading = await wide(browser, base, server, errors);
+  // "? closes this help" on a touch screen, "H or F1 closes this help" with a keyboard.
+  assert.ok(wideHeading > 200, 'the help\'s heading on a wide screen ends at ' + wideHeading);
+  assert.ok(phoneHeading < wideHeading - 30,
+            'the help\'s heading on a phone (ends at ' + phoneHeading + ') names its "?" button, not H or F1');
 });

@@ -28,6 +28,7 @@ int zorvel_js_next_command();
 int zorvel_js_take_opened_map();
 void zorvel_js_offer_download(const char* path);
 void zorvel_js_message(const char* text, const char* caption);
+int zorvel_js_touch_layout_shown();
 }
 
 namespace zorvel::web {
@@ -107,6 +108,10 @@ void BrowserPlatform::SetDrawBrightness(int red, int green, int blue) {
 void BrowserPlatform::DrawText(int x, int y, Color color, const char* text) {
   if (text == nullptr || text[0] == '\0') return;
   zorvel_js_text(x, y, color, text);
+}
+
+bool BrowserPlatform::TouchLayout() {
+  return zorvel_js_touch_layout_shown() != 0;
 }
 
 bool BrowserControlPanel::Create(std::function<void(int commandId)> onCommand) {

@@ -41,6 +41,7 @@ class BrowserPlatform final : public Platform {
                      bool transparent) override;
   void SetDrawBrightness(int red, int green, int blue) override;
   void DrawText(int x, int y, Color color, const char* text) override;
+  bool TouchLayout() override;
 
  private:
   std::function<int()> hook_;

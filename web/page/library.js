@@ -85,6 +85,9 @@ mergeInto(LibraryManager.library, {
   zorvel_js_touch_layout: function (on) {
     ZorvelPage.setTouchLayout(on !== 0);
   },
+  zorvel_js_touch_layout_shown: function () {
+    return ZorvelPage.touchLayoutShown() ? 1 : 0;
+  },
   // Fetches the weight file `name` from beside the page into /weights, then tells the module
   // whether it came.
   zorvel_js_fetch_weights__deps: ['$FS'],

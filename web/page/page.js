@@ -336,6 +336,10 @@ const ZorvelPage = (() => {
     applyTouchLayout();
   };
 
+  page.touchLayoutShown = function () {
+    return document.body.classList.contains('touch');
+  };
+
   function listenToInput() {
     window.addEventListener('keydown', (e) => onKey(e, true));
     window.addEventListener('keyup', (e) => onKey(e, false));
