@@ -3,6 +3,8 @@
 //  - the game starts from the address options and its tiles reach the screen (screenshot pixels
 //    against the project's own block images);
 //  - the record of the first pieces equals the simulator's trace for the same seed and settings;
+//  - a paused game's timeline (End, Left, Right, Home) shows the boards the simulator's trace has
+//    for those pieces, and the game goes on from where it was paused;
 //  - "Load Editmap" takes a file through the picker and "Save Editmap" gives it back as a download,
 //    both through the program's own map reader and writer;
 //  - the single-file page plays when opened from file://.
@@ -54,6 +56,24 @@ function tileAt(shot, x, y) {
   return 0;
 }
 
+// Cell (column, row) of the field on the screen, row 1 at the bottom.
+const cellX = (column) => 20 * column + 90;
+const cellY = (row) => 460 - 20 * row;
+// "Pause" and the timeline's "Piece N" are drawn over these cells.
+const underTexts = (column, row) => row >= 10 && row <= 12 && column >= 3 && column <= 7;
+
+// The cells of the screenshot that differ from a record line's board, as "column,row" texts.
+function cellsDiffering(shot, board) {
+  const differing = [];
+  for (let row = 1; row <= 20; ++row) {
+    for (let column = 1; column <= 10; ++column) {
+      if (underTexts(column, row)) continue;
+      if (tileAt(shot, cellX(column), cellY(row)) !== board[row - 1][column - 1]) differing.push(column + ',' + row);
+    }
+  }
+  return differing;
+}
+
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvel-web-e2e-'));
 
 async function openPage(browser, base, query, errors, file = 'index.html') {
@@ -73,6 +93,13 @@ async function recordLines(page, count, timeout) {
       {timeout, polling: 200});
   const text = await page.$eval('#record', (e) => e.textContent);
   return text.split('\n').filter((l) => l.includes('"piece"')).slice(0, count);
+}
+
+// Presses a key and waits until the program has run a frame or two past it.
+async function pressKey(page, key) {
+  const before = await page.evaluate(() => Number(document.body.dataset.frames));
+  await page.keyboard.press(key);
+  await page.waitForFunction((n) => Number(document.body.dataset.frames) > n + 2, before, {timeout: 5000});
 }
 
 async function screenshot(page) {
@@ -120,6 +147,39 @@ runBrowserTest('page test', site, chromium, chromiumPath, async ({browser, base,
     assert.ok(!(await page.isVisible('#record')), 'the record stays hidden unless asked for');
     compareRecords('seed 5, garbage 5, look-ahead 2', await recordLines(page, 30, 60000),
                    simulatorPieces(['--seed', '5', '--garbage', '5', '--lookahead', '2'], 30));
+    await context.close();
+  }
+  // A paused game looked back over: each piece's position as the simulator's trace has its board,
+  // and resumed, the game goes on as if it had never been looked at.
+  {
+    const {context, page} = await openPage(browser, base, '?seed=23&garbage=5&autostart=1&record=1', errors);
+    const piecesRecorded = () => page.$eval('#record', (e) => (e.textContent.match(/"piece"/g) || []).length);
+    await recordLines(page, 15, 60000);
+    await pressKey(page, 'p');
+    const latest = await piecesRecorded();  // paused: the record's latest piece is the timeline's
+    const want = simulatorPieces(['--seed', '23', '--garbage', '5'], latest + 10);
+    const board = (piece) => JSON.parse(want[piece - 1]).board;
+    const back = 3;
+    assert.notDeepStrictEqual(board(latest - back), board(latest), 'the boards looked at differ');
+    const expectShown = async (piece, label) => {
+      assert.deepStrictEqual(cellsDiffering(await screenshot(page), board(piece)), [],
+                             label + ': the cells that differ from piece ' + piece + "'s board");
+    };
+
+    await pressKey(page, 'End');
+    await expectShown(latest, 'End');
+    for (let i = 0; i < back; ++i) await pressKey(page, 'ArrowLeft');
+    await expectShown(latest - back, 'Left ' + back + ' times');
+    for (let i = 0; i < back; ++i) await pressKey(page, 'ArrowRight');
+    await expectShown(latest, 'Right ' + back + ' times');
+    await pressKey(page, 'Home');
+    await expectShown(1, 'Home');
+    await pressKey(page, 'End');
+    await expectShown(latest, 'End again');
+    assert.strictEqual(await piecesRecorded(), latest, 'paused and looking back, no piece is placed');
+
+    await pressKey(page, 'p');
+    compareRecords('seed 23, garbage 5, paused and looked back', await recordLines(page, latest + 10, 60000), want);
     await context.close();
   }
   // A weight file served beside the page: the games play as the simulator's with that file, and a
