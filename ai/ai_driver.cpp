@@ -45,6 +45,14 @@ AiDecision DecidePlacement(const Game& game, const SearchWeights& weights) {
   return decision;
 }
 
+std::int32_t PlacementRank(const AiDecision& decision, std::int32_t placement) {
+  ZORVEL_ASSERT(placement >= 1 && placement <= decision.Count);
+  std::int32_t rank = 1;
+  for (std::int32_t i = 1; i <= decision.Count; ++i)
+    rank += decision.Scores[i] < decision.Scores[placement] ? 1 : 0;
+  return rank;
+}
+
 std::int32_t ChoosePlacement(const Game& game, const SearchWeights& weights) {
   const std::int32_t kind = game.Piece.Kind;
   const PlacementList& placements = PlacementTable(kind);

@@ -22,6 +22,9 @@ struct AiDecision {
 // fits, placement 1 is chosen.
 AiDecision DecidePlacement(const Game& game, const SearchWeights& weights = kBuiltInSearchWeights);
 
+// 1 + how many of the decision's placements score lower than `placement`: equal scores share a rank.
+std::int32_t PlacementRank(const AiDecision& decision, std::int32_t placement);
+
 // The placement DecidePlacement chooses, found without the exact scores of the others.
 std::int32_t ChoosePlacement(const Game& game, const SearchWeights& weights = kBuiltInSearchWeights);
 

@@ -1,5 +1,6 @@
 #include "ai/placement_explain.h"
 
+#include "base/assert.h"
 #include "field/piece_queue.h"
 #include "flow/game.h"
 
@@ -139,6 +140,25 @@ DecisionExplanation ExplainDecision(const Game& game, const DecisionReport& repo
         ExplainPlacement(game, report.Alternatives[0].Rotation, report.Alternatives[0].Column, weights);
   }
   return out;
+}
+
+bool StartPlacementTrial(PlacementTrial& trial, const Game& game, std::int32_t placement,
+                         const SearchWeights& weights) {
+  trial.Decision = DecidePlacement(game, weights);
+  if (trial.Decision.Count == 0) return false;
+  const Placement& chosen = PlacementTable(game.Piece.Kind).Items[trial.Decision.Chosen];
+  trial.Chosen = ExplainPlacement(game, chosen.Rotation, chosen.Column, weights);
+  TryPlacement(trial, game, placement, weights);
+  return true;
+}
+
+void TryPlacement(PlacementTrial& trial, const Game& game, std::int32_t placement,
+                  const SearchWeights& weights) {
+  ZORVEL_ASSERT(placement >= 1 && placement <= trial.Decision.Count);
+  const Placement& p = PlacementTable(game.Piece.Kind).Items[placement];
+  trial.Tried = placement;
+  trial.Why = ExplainPlacement(game, p.Rotation, p.Column, weights);
+  trial.Rank = PlacementRank(trial.Decision, placement);
 }
 
 }  // namespace zorvel

@@ -39,4 +39,22 @@ struct DecisionExplanation {
 DecisionExplanation ExplainDecision(const Game& game, const DecisionReport& report,
                                     const SearchWeights& weights = kBuiltInSearchWeights);
 
+// A placement of the game's falling piece tried against the AI's own choice for it.
+struct PlacementTrial {
+  AiDecision Decision;          // every placement's exact score and the AI's choice, made once
+  PlacementExplanation Chosen;  // the AI's choice explained
+  std::int32_t Tried;           // placement number in the kind's PlacementTable, 1-based
+  PlacementExplanation Why;     // the tried placement explained
+  std::int32_t Rank;            // the tried placement's PlacementRank
+};
+
+// Decides the piece as the AI does and tries `placement`; false, with nothing decided, when the
+// game has no falling piece of a kind.
+bool StartPlacementTrial(PlacementTrial& trial, const Game& game, std::int32_t placement,
+                         const SearchWeights& weights = kBuiltInSearchWeights);
+
+// Tries another placement of the piece the trial was started for, in the same `game`.
+void TryPlacement(PlacementTrial& trial, const Game& game, std::int32_t placement,
+                  const SearchWeights& weights = kBuiltInSearchWeights);
+
 }  // namespace zorvel

@@ -10,6 +10,7 @@
 #include "app/screenshot.h"
 #include "field/random.h"
 #include "flow/play_step.h"
+#include "render/ai_view.h"
 #include "render/editor_screen.h"
 #include "render/help_screen.h"
 #include "render/play_screen.h"
@@ -61,6 +62,7 @@ void StartWork(Program& p) {
   p.Watch.Decision = DecisionReport{};
   p.Watch.Reasons = DecisionExplanation{};
   ClearTimeline(p.Looking);
+  p.Trial.On = false;
   p.State = AppState::Playing;
   if (p.Replay != nullptr && p.OpenAtPiece > 0) OpenReplayAtPiece(p);
 }
@@ -108,10 +110,12 @@ void OpenReplayAtPiece(Program& p) {
 
 void PlayingWork(Program& p, Platform& platform) {
   FeedPanelRequests(p.Clicks, p.Requests);
-  // The game stands still under the help.
-  PlayingStep step = p.Help.Shown ? PlayingStep::Hold : PlayingInput(p.Keys, p.Watch);
+  // The game stands still under the help, and in a trial, which takes the keys.
+  const bool trying = !p.Help.Shown && TrialInput(p.Keys, p.Mouse, p.Watch.Paused || p.Replay != nullptr,
+                                                  ShownGame(p.Looking, p.Play), p.Watch, p.Trial);
+  PlayingStep step = p.Help.Shown || trying ? PlayingStep::Hold : PlayingInput(p.Keys, p.Watch);
   // A replay pauses at a timeline key; a game looks back only while paused.
-  if (!p.Help.Shown && (p.Watch.Paused || p.Replay != nullptr)) {
+  if (!p.Help.Shown && !trying && (p.Watch.Paused || p.Replay != nullptr)) {
     switch (TimelineInput(p.Keys, p.Looking, p.Play)) {
       case TimelineStep::None:
         break;
@@ -139,7 +143,8 @@ void PlayingWork(Program& p, Platform& platform) {
   }
   if (p.Watch.AiView) ExplainWatchedDecision(p.Watch);
   DrawPlayScreen(platform, ShownGame(p.Looking, p.Play), p.Images);
-  DrawWatch(platform, p.Watch, p.Play, p.Looking.Shown);
+  DrawWatch(platform, p.Watch, p.Play, p.Looking.Shown, !p.Trial.On);
+  if (p.Trial.On) DrawTrial(platform, p.Trial.Position, p.Trial.Try);
   if (p.State != AppState::Playing) {
     EndGame(p, GameEnd::TopOut);
   } else if (p.Replay != nullptr && (p.Replaying.Finished || p.Replaying.Disagrees)) {

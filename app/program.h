@@ -10,6 +10,7 @@
 #include "app/input.h"
 #include "app/replay.h"
 #include "app/timeline.h"
+#include "app/trial.h"
 #include "app/watch.h"
 #include "editor/edit_mode.h"
 #include "field/edit_map.h"
@@ -64,6 +65,7 @@ struct Program {
   ReplayRun Replaying;
   std::int32_t OpenAtPiece;  // with --piece: the replay's first start opens paused at this piece
   Timeline Looking;          // the game's pieces so far, to look back at
+  TrialState Trial;          // placements of the piece on the screen tried against the AI's
   bool FailureTold[2];       // the record's and the results' write failure has been shown
 };
 

@@ -94,7 +94,9 @@ std::int32_t StepOnePiece(const Game& game, const AppState& appState, StepFn ste
 // Drawn over the play screen: "Pause", and the AI's view when it is on. Draws nothing while the
 // game runs unpaused with the view off. A past piece's position on the screen (`lookingBack`, its
 // number; 0 none) is named in place of the AI's view, whose decision belongs to the game as it stands.
-void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game, std::int32_t lookingBack = 0);
+// Without `reasons` the view leaves out its reasons' panel, where a trial shows its own.
+void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game, std::int32_t lookingBack = 0,
+               bool reasons = true);
 
 // The outcome of `game`, number `gameNumber` of the run.
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending);

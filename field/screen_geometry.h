@@ -21,6 +21,14 @@ constexpr std::int32_t CellY(std::int32_t row) {
   return kScreenHeight - kCellSize - kCellSize * row;
 }
 
+// The play-area column (1..10) under the pixel (x, y), or 0 where (x, y) is not on the cells of
+// rows 1..20.
+constexpr std::int32_t PlayColumnAt(std::int32_t x, std::int32_t y) {
+  const bool inside =
+      x >= CellX(1) && x < CellX(10) + kCellSize && y >= CellY(20) && y < CellY(1) + kCellSize;
+  return inside ? (x - CellX(0)) / kCellSize : 0;
+}
+
 // Both screens' background image goes here, ten pixels left of and above the cell area.
 inline constexpr std::int32_t kWallX = 100;
 inline constexpr std::int32_t kWallY = 50;

@@ -74,6 +74,10 @@ inline constexpr int kKeyTab = 15;  // the AI's view on and off
 inline constexpr int kKeyH = 35;    // the help on and off
 inline constexpr int kKeyF1 = 59;   // likewise
 inline constexpr int kKeyF12 = 88;  // save the screen as a PNG file
+// A trial of the piece's placements: T starts and leaves it, Escape leaves it, X turns the piece.
+inline constexpr int kKeyT = 20;
+inline constexpr int kKeyEscape = 1;
+inline constexpr int kKeyX = 45;
 // The timeline of a paused game or a replay: a piece back or on, ten back or on, the first or last.
 inline constexpr int kKeyLeft = 203;
 inline constexpr int kKeyRight = 205;

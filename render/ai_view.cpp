@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ai/placement_search.h"
 #include "field/playfield.h"
 #include "render/play_screen.h"
 
@@ -33,6 +34,39 @@ void DrawOutline(Canvas& canvas, std::int32_t kind, const ReportedPlacement& p, 
     if (!HasCell(cells, cell.Dc, cell.Dr - 1)) canvas.DrawBox(x, y + 20 - width, x + 20, y + 20, color, true);
   }
 }
+
+// The reasons' panel: its box from kAiReasonsTop down as far as `lines` lines go (at most to the
+// screen's bottom), then its lines, each a name and two values in their columns, one every
+// kAiReasonsLineHeight pixels.
+class TermsPanel {
+ public:
+  TermsPanel(Canvas& canvas, std::int32_t lines, Color firstColor, Color secondColor, bool showSecond)
+      : canvas_(canvas), firstColor_(firstColor), secondColor_(secondColor), showSecond_(showSecond) {
+    const std::int32_t bottom = std::min(kScreenHeight, kAiReasonsTop + 8 + lines * kAiReasonsLineHeight);
+    canvas.DrawBox(kAiReasonsLeft, kAiReasonsTop, kScreenWidth, bottom, canvas.ColorFromRgb(16, 24, 48),
+                   true);
+  }
+  void Row(const char* name, Color nameColor, const char* first, const char* second) {
+    canvas_.DrawText(kAiReasonsNameX, y_, nameColor, name);
+    canvas_.DrawText(kAiReasonsChosenX, y_, firstColor_, first);
+    if (showSecond_) canvas_.DrawText(kAiReasonsOtherX, y_, secondColor_, second);
+    y_ += kAiReasonsLineHeight;
+  }
+  // A line of its own across the columns.
+  void Text(Color color, const char* text) {
+    canvas_.DrawText(kAiReasonsNameX, y_, color, text);
+    y_ += kAiReasonsLineHeight;
+  }
+  // Whether a term's line still leaves room for the two lines that end the panel.
+  bool RoomForTerm() const { return y_ <= kScreenHeight - 3 * kAiReasonsLineHeight; }
+
+ private:
+  Canvas& canvas_;
+  Color firstColor_;
+  Color secondColor_;
+  bool showSecond_;
+  std::int32_t y_ = kAiReasonsTop + 4;
+};
 
 }  // namespace
 
@@ -79,35 +113,25 @@ void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& repor
   const auto shown = [&](std::int32_t t) {
     return chosen.Values[t] != 0 || (reasons.HasAlternative && other.Values[t] != 0);
   };
-  // The sum and the line take the last two lines.
-  const std::int32_t lastTermY = kScreenHeight - 3 * kAiReasonsLineHeight;
   std::int32_t lines = 3;  // the heading, the sum and the line
   for (std::int32_t t = 0; t < kScoreTermCount; ++t) lines += shown(t) ? 1 : 0;
-  const std::int32_t bottom = std::min(kScreenHeight, kAiReasonsTop + 8 + lines * kAiReasonsLineHeight);
-  canvas.DrawBox(kAiReasonsLeft, kAiReasonsTop, kScreenWidth, bottom, canvas.ColorFromRgb(16, 24, 48), true);
+  TermsPanel panel(canvas, lines, chosenColor, otherColor, reasons.HasAlternative);
   char text[48];
-  std::int32_t y = kAiReasonsTop + 4;
-  const auto row = [&](const char* name, Color nameColor, const char* mine, const char* theirs) {
-    canvas.DrawText(kAiReasonsNameX, y, nameColor, name);
-    canvas.DrawText(kAiReasonsChosenX, y, chosenColor, mine);
-    if (reasons.HasAlternative) canvas.DrawText(kAiReasonsOtherX, y, otherColor, theirs);
-    y += kAiReasonsLineHeight;
-  };
   char mine[16];
   char theirs[16];
   std::snprintf(mine, sizeof mine, "R%d C%d", report.Chosen.Rotation, report.Chosen.Column);
   std::snprintf(theirs, sizeof theirs, "R%d C%d", report.Alternatives[0].Rotation,
                 report.Alternatives[0].Column);
-  row("term", white, mine, theirs);
-  for (std::int32_t t = 0; t < kScoreTermCount && y <= lastTermY; ++t) {
+  panel.Row("term", white, mine, theirs);
+  for (std::int32_t t = 0; t < kScoreTermCount && panel.RoomForTerm(); ++t) {
     if (!shown(t)) continue;
     std::snprintf(mine, sizeof mine, "%d", chosen.Values[t]);
     std::snprintf(theirs, sizeof theirs, "%d", other.Values[t]);
-    row(kScoreTermNames[t], white, mine, theirs);
+    panel.Row(kScoreTermNames[t], white, mine, theirs);
   }
   std::snprintf(mine, sizeof mine, "%d", chosen.Total);
   std::snprintf(theirs, sizeof theirs, "%d", other.Total);
-  row("sum", white, mine, theirs);
+  panel.Row("sum", white, mine, theirs);
 
   // The pieces the score looked ahead to, where the chosen line placed them.
   int used = std::snprintf(text, sizeof text, "then");
@@ -116,7 +140,45 @@ void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& repor
     used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " %c R%d C%d",
                           PieceLetter(p.Kind), p.Rotation, p.Column);
   }
-  if (reasons.Chosen.LineLength > 1) canvas.DrawText(kAiReasonsNameX, y, chosenColor, text);
+  if (reasons.Chosen.LineLength > 1) panel.Text(chosenColor, text);
+}
+
+void DrawTrial(Canvas& canvas, const Game& position, const PlacementTrial& trial) {
+  const Color triedColor = canvas.ColorFromRgb(255, 96, 255);
+  const Color chosenColor = canvas.ColorFromRgb(255, 230, 0);
+  const Color white = canvas.ColorFromRgb(255, 255, 255);
+  const std::int32_t kind = position.Piece.Kind;
+  const PlacementList& placements = PlacementTable(kind);
+  const Placement& tried = placements.Items[trial.Tried];
+  const Placement& chosen = placements.Items[trial.Decision.Chosen];
+  // Where the piece comes to rest; one that does not fit stays where it starts, as the AI's would.
+  const std::int32_t row = trial.Why.LineLength > 0 ? trial.Why.Line[0].Row : StartRow(kind, tried.Rotation);
+  DrawOutline(canvas, kind, ReportedPlacement{tried.Rotation, tried.Column, row, trial.Why.Score}, 2,
+              triedColor);
+
+  const ScoreTerms& mineTerms = trial.Why.Terms;
+  const ScoreTerms& theirTerms = trial.Chosen.Terms;
+  std::int32_t lines = 3;  // the heading, the sum and the rank
+  for (std::int32_t t = 0; t < kScoreTermCount; ++t)
+    lines += mineTerms.Values[t] != theirTerms.Values[t] ? 1 : 0;
+  TermsPanel panel(canvas, lines, triedColor, chosenColor, true);
+  char mine[16];
+  char theirs[16];
+  std::snprintf(mine, sizeof mine, "R%d C%d", tried.Rotation, tried.Column);
+  std::snprintf(theirs, sizeof theirs, "R%d C%d", chosen.Rotation, chosen.Column);
+  panel.Row("tried, AI", white, mine, theirs);
+  for (std::int32_t t = 0; t < kScoreTermCount && panel.RoomForTerm(); ++t) {
+    if (mineTerms.Values[t] == theirTerms.Values[t]) continue;
+    std::snprintf(mine, sizeof mine, "%d", mineTerms.Values[t]);
+    std::snprintf(theirs, sizeof theirs, "%d", theirTerms.Values[t]);
+    panel.Row(kScoreTermNames[t], white, mine, theirs);
+  }
+  std::snprintf(mine, sizeof mine, "%d", mineTerms.Total);
+  std::snprintf(theirs, sizeof theirs, "%d", theirTerms.Total);
+  panel.Row("sum", white, mine, theirs);
+  char text[32];
+  std::snprintf(text, sizeof text, "rank %d of %d", trial.Rank, trial.Decision.Count);
+  panel.Text(triedColor, text);
 }
 
 }  // namespace zorvel

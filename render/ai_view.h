@@ -23,6 +23,12 @@ void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report, 
 void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& report,
                    const DecisionExplanation& reasons);
 
+// A trial of the piece of `position` (its falling piece, at its start): the tried placement's
+// outline where it comes to rest, and in the reasons' panel the tried placement and the AI's choice, each
+// term in which they differ with both values, both scores, and the tried placement's rank among all
+// placements of the piece.
+void DrawTrial(Canvas& canvas, const Game& position, const PlacementTrial& trial);
+
 // The reasons' panel: from kAiReasonsLeft and kAiReasonsTop to the screen's right edge and as far
 // down as its lines go; a line every kAiReasonsLineHeight pixels, a column each for the term's name and the
 // two values.
