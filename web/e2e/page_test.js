@@ -5,6 +5,7 @@
 //  - the record of the first pieces equals the simulator's trace for the same seed and settings;
 //  - a paused game's timeline (End, Left, Right, Home) shows the boards the simulator's trace has
 //    for those pieces, and the game goes on from where it was paused;
+//  - a trial in a paused game shows its panel and ghost, and leaving it gives back the very screen;
 //  - "Load Editmap" takes a file through the picker and "Save Editmap" gives it back as a download,
 //    both through the program's own map reader and writer;
 //  - the single-file page plays when opened from file://.
@@ -204,6 +205,40 @@ runBrowserTest('page test', site, chromium, chromiumPath, async ({browser, base,
     } finally {
       fs.rmSync(served, {force: true});
     }
+  }
+  // A trial in a paused game: T shows the ghost and its panel over the previews, a move keeps them,
+  // and T again gives back the paused screen pixel for pixel.
+  {
+    const {context, page} = await openPage(browser, base, '?seed=7&speed=30&autostart=1', errors);
+    await page.waitForFunction(() => Number(document.body.dataset.frames) > 200, null, {timeout: 30000});
+    await pressKey(page, 'KeyP');
+    const paused = await screenshot(page);
+    const panelFill = [16, 24, 48];
+    const ghost = [255, 96, 255];
+    const same = (pixel, want) => want.every((v, i) => Math.abs(pixel[i] - v) <= 2);
+    const ghostPixels = (shot) => {
+      let n = 0;
+      for (let y = 60; y < 460; ++y) {
+        for (let x = 110; x < 310; ++x) n += same(shot.pixel(x, y), ghost) ? 1 : 0;
+      }
+      return n;
+    };
+    assert.ok(!same(paused.pixel(332, 172), panelFill), 'no panel while paused');
+    assert.strictEqual(ghostPixels(paused), 0, 'no ghost while paused');
+    await pressKey(page, 'KeyT');
+    await pressKey(page, 'ArrowLeft');
+    const trying = await screenshot(page);
+    assert.ok(same(trying.pixel(332, 172), panelFill), 'the trial panel over the previews');
+    assert.ok(ghostPixels(trying) > 0, 'the ghost in the play area');
+    await pressKey(page, 'KeyT');
+    const left = await screenshot(page);
+    assert.ok(left.width === paused.width && left.height === paused.height, 'the same size');
+    let differ = 0;
+    for (let y = 0; y < paused.height; ++y) {
+      for (let x = 0; x < paused.width; ++x) differ += String(left.pixel(x, y)) === String(paused.pixel(x, y)) ? 0 : 1;
+    }
+    assert.strictEqual(differ, 0, 'leaving the trial gives back the paused screen');
+    await context.close();
   }
   // A map through the file picker, then back out as a download.
   {
