@@ -27,6 +27,7 @@ inline constexpr HelpLine kHelpKeys[] = {
     {"PageUp, PageDown", "likewise, ten pieces back or on"},
     {"Home, End", "likewise, the first or last piece so far"},
     {"Tab", "the AI's view on or off"},
+    {"T", "paused or in a replay: try a placement of your own"},
     {"H, F1", "this help on or off"},
     {"F12", "save the screen to a new zorvel-NNNN.png"},
 };
