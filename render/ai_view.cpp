@@ -52,13 +52,35 @@ class TermsPanel {
     if (showSecond_) canvas_.DrawText(kAiReasonsOtherX, y_, secondColor_, second);
     y_ += kAiReasonsLineHeight;
   }
+  // The line that names the two placements by rotation and column.
+  void Heading(const char* name, Color nameColor, const ReportedPlacement& first,
+               const ReportedPlacement& second) {
+    char a[16];
+    char b[16];
+    std::snprintf(a, sizeof a, "R%d C%d", first.Rotation, first.Column);
+    std::snprintf(b, sizeof b, "R%d C%d", second.Rotation, second.Column);
+    Row(name, nameColor, a, b);
+  }
+  // A line for each term that `shown` picks, as far as there is room, then the line of the sums.
+  template <class Shown>
+  void TermsAndSum(const ScoreTerms& first, const ScoreTerms& second, Color nameColor, Shown shown) {
+    char a[16];
+    char b[16];
+    for (std::int32_t t = 0; t < kScoreTermCount && y_ <= kScreenHeight - 3 * kAiReasonsLineHeight; ++t) {
+      if (!shown(t)) continue;
+      std::snprintf(a, sizeof a, "%d", first.Values[t]);
+      std::snprintf(b, sizeof b, "%d", second.Values[t]);
+      Row(kScoreTermNames[t], nameColor, a, b);
+    }
+    std::snprintf(a, sizeof a, "%d", first.Total);
+    std::snprintf(b, sizeof b, "%d", second.Total);
+    Row("sum", nameColor, a, b);
+  }
   // A line of its own across the columns.
   void Text(Color color, const char* text) {
     canvas_.DrawText(kAiReasonsNameX, y_, color, text);
     y_ += kAiReasonsLineHeight;
   }
-  // Whether a term's line still leaves room for the two lines that end the panel.
-  bool RoomForTerm() const { return y_ <= kScreenHeight - 3 * kAiReasonsLineHeight; }
 
  private:
   Canvas& canvas_;
@@ -116,24 +138,11 @@ void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& repor
   std::int32_t lines = 3;  // the heading, the sum and the line
   for (std::int32_t t = 0; t < kScoreTermCount; ++t) lines += shown(t) ? 1 : 0;
   TermsPanel panel(canvas, lines, chosenColor, otherColor, reasons.HasAlternative);
-  char text[48];
-  char mine[16];
-  char theirs[16];
-  std::snprintf(mine, sizeof mine, "R%d C%d", report.Chosen.Rotation, report.Chosen.Column);
-  std::snprintf(theirs, sizeof theirs, "R%d C%d", report.Alternatives[0].Rotation,
-                report.Alternatives[0].Column);
-  panel.Row("term", white, mine, theirs);
-  for (std::int32_t t = 0; t < kScoreTermCount && panel.RoomForTerm(); ++t) {
-    if (!shown(t)) continue;
-    std::snprintf(mine, sizeof mine, "%d", chosen.Values[t]);
-    std::snprintf(theirs, sizeof theirs, "%d", other.Values[t]);
-    panel.Row(kScoreTermNames[t], white, mine, theirs);
-  }
-  std::snprintf(mine, sizeof mine, "%d", chosen.Total);
-  std::snprintf(theirs, sizeof theirs, "%d", other.Total);
-  panel.Row("sum", white, mine, theirs);
+  panel.Heading("term", white, report.Chosen, report.Alternatives[0]);
+  panel.TermsAndSum(chosen, other, white, shown);
 
   // The pieces the score looked ahead to, where the chosen line placed them.
+  char text[48];
   int used = std::snprintf(text, sizeof text, "then");
   for (std::int32_t i = 1; i < reasons.Chosen.LineLength; ++i) {
     const TrialPiece& p = reasons.Chosen.Line[i];
@@ -153,29 +162,18 @@ void DrawTrial(Canvas& canvas, const Game& position, const PlacementTrial& trial
   const Placement& chosen = placements.Items[trial.Decision.Chosen];
   // Where the piece comes to rest; one that does not fit stays where it starts, as the AI's would.
   const std::int32_t row = trial.Why.LineLength > 0 ? trial.Why.Line[0].Row : StartRow(kind, tried.Rotation);
-  DrawOutline(canvas, kind, ReportedPlacement{tried.Rotation, tried.Column, row, trial.Why.Score}, 2,
-              triedColor);
+  const ReportedPlacement ghost{tried.Rotation, tried.Column, row, trial.Why.Score};
+  DrawOutline(canvas, kind, ghost, 2, triedColor);
 
   const ScoreTerms& mineTerms = trial.Why.Terms;
   const ScoreTerms& theirTerms = trial.Chosen.Terms;
+  const auto differs = [&](std::int32_t t) { return mineTerms.Values[t] != theirTerms.Values[t]; };
   std::int32_t lines = 3;  // the heading, the sum and the rank
-  for (std::int32_t t = 0; t < kScoreTermCount; ++t)
-    lines += mineTerms.Values[t] != theirTerms.Values[t] ? 1 : 0;
+  for (std::int32_t t = 0; t < kScoreTermCount; ++t) lines += differs(t) ? 1 : 0;
   TermsPanel panel(canvas, lines, triedColor, chosenColor, true);
-  char mine[16];
-  char theirs[16];
-  std::snprintf(mine, sizeof mine, "R%d C%d", tried.Rotation, tried.Column);
-  std::snprintf(theirs, sizeof theirs, "R%d C%d", chosen.Rotation, chosen.Column);
-  panel.Row("tried, AI", white, mine, theirs);
-  for (std::int32_t t = 0; t < kScoreTermCount && panel.RoomForTerm(); ++t) {
-    if (mineTerms.Values[t] == theirTerms.Values[t]) continue;
-    std::snprintf(mine, sizeof mine, "%d", mineTerms.Values[t]);
-    std::snprintf(theirs, sizeof theirs, "%d", theirTerms.Values[t]);
-    panel.Row(kScoreTermNames[t], white, mine, theirs);
-  }
-  std::snprintf(mine, sizeof mine, "%d", mineTerms.Total);
-  std::snprintf(theirs, sizeof theirs, "%d", theirTerms.Total);
-  panel.Row("sum", white, mine, theirs);
+  panel.Heading("tried, AI", white, ghost,
+                ReportedPlacement{chosen.Rotation, chosen.Column, 0, trial.Chosen.Score});
+  panel.TermsAndSum(mineTerms, theirTerms, white, differs);
   char text[32];
   std::snprintf(text, sizeof text, "rank %d of %d", trial.Rank, trial.Decision.Count);
   panel.Text(triedColor, text);
