@@ -1,7 +1,8 @@
 // Decision time of the game's AI against the literal oracle, at look-ahead 1 and 2, one benchmark
 // per position: DecideReport (the choice and the best alternatives with exact scores, what the
 // window and the page decide per piece), ChoosePlacement (the choice alone, as the simulator
-// plays) and DecidePlacement (every placement's exact score, as `zorvel-sim eval` prints them).
+// plays), DecidePlacement (every placement's exact score, as `zorvel-sim eval` prints them), and a
+// trial of a placement started and moved on (what T and each move of its ghost cost in the window).
 // The positions come from seeded games played by the real PlayStep at fall interval 1: every 25th
 // piece, from games with and without garbage rows. After the runs a summary gives the median and
 // slowest position per AI and depth and the literal-to-fast ratio of the medians.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ai/ai_driver.h"
+#include "ai/placement_explain.h"
 #include "ai/reference/reference_ai.h"
 #include "flow/play_step.h"
 #include "tests/support/test_game.h"
@@ -195,13 +197,26 @@ int main(int argc, char** argv) {
   const DecideFn decide = [](const Game& game) { benchmark::DoNotOptimize(DecideReport(game)); };
   const DecideFn choose = [](const Game& game) { benchmark::DoNotOptimize(ChoosePlacement(game)); };
   const DecideFn scores = [](const Game& game) { benchmark::DoNotOptimize(DecidePlacement(game)); };
+  // A trial of a placement: started (every exact score, the choice and the tried one explained) and
+  // moved on (one placement explained and ranked), as the window does on T and on each move.
+  const DecideFn trial = [](const Game& game) {
+    PlacementTrial started;
+    benchmark::DoNotOptimize(StartPlacementTrial(started, game, 1));
+  };
+  const DecideFn move = [](const Game& game) {
+    PlacementTrial moved{};
+    moved.Decision.Count = PlacementTable(game.Piece.Kind).Count;
+    TryPlacement(moved, game, moved.Decision.Count);
+    benchmark::DoNotOptimize(moved.Why);
+  };
   const DecideFn literal = [](const Game& game) {
     benchmark::DoNotOptimize(reference::DecidePlacement(game));
   };
-  const Variant variants[] = {{"Decide/LA1", decide, 1, 0.05},   {"Decide/LA2", decide, 2, 0.1},
-                              {"Choose/LA1", choose, 1, 0.05},   {"Choose/LA2", choose, 2, 0.1},
-                              {"Scores/LA1", scores, 1, 0.05},   {"Scores/LA2", scores, 2, 0.1},
-                              {"Literal/LA1", literal, 1, 0.05}, {"Literal/LA2", literal, 2, 0.2}};
+  const Variant variants[] = {
+      {"Decide/LA1", decide, 1, 0.05}, {"Decide/LA2", decide, 2, 0.1},    {"Choose/LA1", choose, 1, 0.05},
+      {"Choose/LA2", choose, 2, 0.1},  {"Scores/LA1", scores, 1, 0.05},   {"Scores/LA2", scores, 2, 0.1},
+      {"Trial/LA1", trial, 1, 0.05},   {"Trial/LA2", trial, 2, 0.1},      {"Move/LA1", move, 1, 0.05},
+      {"Move/LA2", move, 2, 0.1},      {"Literal/LA1", literal, 1, 0.05}, {"Literal/LA2", literal, 2, 0.2}};
   for (const Variant& v : variants) {
     for (std::size_t i = 0; i < positions.size(); ++i) {
       char name[64];
