@@ -58,8 +58,8 @@ DecisionReport DecideReport(const Game& game, const SearchWeights& weights = kBu
 // AiPlacePiece that also leaves the report of its decision, DecideReport's, in `report`.
 void AiPlacePiece(Game& game, DecisionReport& report, const SearchWeights& weights = kBuiltInSearchWeights);
 
-// DecidePlacement, then sets the active piece to the chosen rotation and column at its start row
-// and drops it. Sets PieceLanded in every case.
+// Sets the active piece to the placement DecidePlacement chooses, found as ChoosePlacement finds
+// it, at its start row and drops it. Sets PieceLanded in every case.
 void AiPlacePiece(Game& game);
 void AiPlacePiece(Game& game, const SearchWeights& weights);
 
