@@ -27,8 +27,10 @@ std::string OutOfRangeMessage(std::string_view option, std::string_view text, co
   const std::string_view digits = text.substr(!text.empty() && text[0] == '-' ? 1 : 0);
   const bool number = !digits.empty() &&
                       std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const std::string shown = number ? std::string(text) : "\"" + std::string(text) + "\"";
-  return std::string(option) + " must be " + RangeText(range) + ", not " + shown;
+  // Appended step by step: GCC 12 at -O3 warns wrongly (-Wrestrict) about "\"" + a temporary string.
+  std::string message = std::string(option) + " must be " + RangeText(range) + ", not ";
+  if (number) return message.append(text);
+  return message.append("\"").append(text).append("\"");
 }
 
 void ResetGame(Game& game, GameSettings& settings, PanelRequests& requests, const EditMap& editMap) {
