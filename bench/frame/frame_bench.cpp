@@ -50,9 +50,13 @@ struct Run {
   }
   void Frame() {
     const PlayOutcome outcome = PlayStep(Play, Settings, Requests, AiPlacePiece);
-    DrawPlayScreen(Canvas, Play, Images);
+    Draw(Canvas, Images);
     if (outcome == PlayOutcome::GameOverFinished) ResetGame(Play, Settings, Requests, Map);  // the next game
   }
+  void Draw(zorvel::Canvas& canvas, const ImageHandles& images) const {
+    DrawPlayScreen(canvas, Play, images);
+  }
+  bool AllShown() const { return true; }
 };
 
 // The program's own pace: fall interval 10, so most frames only count and draw.
@@ -84,11 +88,13 @@ void BM_DecisionFrame(benchmark::State& state) {
 BENCHMARK(BM_DecisionFrame)->ArgName("lookahead")->Arg(1)->Arg(2);
 
 // The same frames as watched in the window: the AI's view on (its report filled by the driver,
-// the outlines and texts drawn) and every piece recorded to a file.
+// the outlines and texts drawn) and every piece recorded to a file. With `Explained`, also the
+// reasons' panel, as the program draws it: each decision explained once, in the frame that made it.
 struct WatchedRun : Run {
   WatchState Watch{};
   GameRecorder Recorder{};
   AppendFile File;
+  bool Explained = false;
 
   WatchedRun(std::int32_t fallInterval, std::int32_t lookAhead) : Run(fallInterval, lookAhead) {
     const std::string path = "zorvel_frame_bench_record.jsonl";
@@ -102,14 +108,29 @@ struct WatchedRun : Run {
   void Frame() {
     WatchedPlayStep(Play, State, Settings, Requests, Watch);
     RecordAfterStep(Recorder, Play);
-    DrawPlayScreen(Canvas, Play, Images);
-    DrawWatch(Canvas, Watch, Play);
+    if (Explained) ExplainWatchedDecision(Watch);
+    Draw(Canvas, Images);
     if (State != AppState::Playing) {
       RecordGameEnd(Recorder, Play, GameEnd::TopOut);
       ResetGame(Play, Settings, Requests, Map);
       State = AppState::Playing;
       RecordGameStart(Recorder, Play, 1, 20261213, Map);
     }
+  }
+  void Draw(zorvel::Canvas& canvas, const ImageHandles& images) const {
+    DrawPlayScreen(canvas, Play, images);
+    DrawWatch(canvas, Watch, Play);
+  }
+  // The falling piece's decision on the screen, explained when asked for.
+  bool AllShown() const {
+    return Watch.Decision.Piece == Play.PieceCount && Play.Phase != PlayPhase::GameOver &&
+           (!Explained || Watch.Reasons.Piece == Play.PieceCount);
+  }
+};
+
+struct ExplainedRun : WatchedRun {
+  ExplainedRun(std::int32_t fallInterval, std::int32_t lookAhead) : WatchedRun(fallInterval, lookAhead) {
+    Explained = true;
   }
 };
 
@@ -123,6 +144,16 @@ void BM_WatchedDecisionFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WatchedDecisionFrame)->ArgName("lookahead")->Arg(1)->Arg(2);
 
+void BM_ExplainedPlayFrame(benchmark::State& state) {
+  PlayFrames<ExplainedRun>(state);
+}
+BENCHMARK(BM_ExplainedPlayFrame)->ArgNames({"fall", "lookahead"})->Args({10, 1})->Args({10, 2});
+
+void BM_ExplainedDecisionFrame(benchmark::State& state) {
+  DecisionFrames<ExplainedRun>(state);
+}
+BENCHMARK(BM_ExplainedDecisionFrame)->ArgName("lookahead")->Arg(1)->Arg(2);
+
 // The drawing alone, on a busy board.
 void BM_DrawPlayScreen(benchmark::State& state) {
   Run run(1, 1);
@@ -133,8 +164,10 @@ BENCHMARK(BM_DrawPlayScreen);
 
 #ifdef ZORVEL_PNG_DIR
 // A whole frame of pixels: clear, the play screen of a busy board with the real images, present,
-// through SDL's software renderer at 1x and 2x (the window's renderer is usually faster).
-void BM_DrawPlayScreenPixels(benchmark::State& state) {
+// through SDL's software renderer at 1x and 2x (the window's renderer is usually faster); watched,
+// with the AI's view and its reasons' panel over it.
+template <class Frames>
+void DrawPixels(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   auto platform = CreateOffscreenPlatform(kScreenWidth * scale, kScreenHeight * scale);
   if (platform->Initialise() != 0) {
@@ -144,15 +177,22 @@ void BM_DrawPlayScreenPixels(benchmark::State& state) {
   ImageHandles images{};
   images.PlayWallImage = platform->LoadImage(ZORVEL_PNG_DIR "/wall.png");
   images.PlayBlockImage = platform->LoadImage(ZORVEL_PNG_DIR "/block.png");
-  Run run(1, 1);
-  for (int i = 0; i < 400; ++i) run.Frame();
+  Frames run(1, 1);
+  for (int i = 0; i < 400 || !run.AllShown(); ++i) run.Frame();
   for (auto _ : state) {
     platform->ClearBackBuffer();
-    DrawPlayScreen(*platform, run.Play, images);
+    run.Draw(*platform, images);
     platform->Present();
   }
 }
+void BM_DrawPlayScreenPixels(benchmark::State& state) {
+  DrawPixels<Run>(state);
+}
 BENCHMARK(BM_DrawPlayScreenPixels)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+void BM_DrawExplainedScreenPixels(benchmark::State& state) {
+  DrawPixels<ExplainedRun>(state);
+}
+BENCHMARK(BM_DrawExplainedScreenPixels)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
