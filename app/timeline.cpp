@@ -23,6 +23,10 @@ void Show(Timeline& timeline, const Game& live, std::int32_t piece) {
 
 }  // namespace
 
+bool TimelineKeyHit(const KeyHoldCounters& keys, int keyCode) {
+  return Hit(keys, keyCode);
+}
+
 void ClearTimeline(Timeline& timeline) {
   timeline.Last = 0;
   timeline.Shown = 0;

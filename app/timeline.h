@@ -17,6 +17,10 @@ inline constexpr std::int32_t kTimelineCapacity = 1000;
 inline constexpr std::int32_t kTimelineRepeatAfter = 20;
 inline constexpr std::int32_t kTimelineRepeatEvery = 3;
 
+// Whether a key held `keys` frames acts in this frame: on the frame it goes down, and repeated as
+// above while it is held.
+bool TimelineKeyHit(const KeyHoldCounters& keys, int keyCode);
+
 // PageUp and PageDown move this many pieces.
 inline constexpr std::int32_t kTimelinePage = 10;
 

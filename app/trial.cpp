@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ai/placement_search.h"
+#include "app/timeline.h"
 #include "field/playfield.h"
 #include "field/screen_geometry.h"
 #include "flow/play_step.h"
@@ -93,8 +94,9 @@ void MoveGhost(const KeyHoldCounters& keys, const MouseSample& mouse, const Watc
   const std::int32_t kind = trial.Position.Piece.Kind;
   const Placement& at = PlacementTable(kind).Items[trial.Try.Tried];
   std::int32_t to = trial.Try.Tried;
-  if (Pressed(keys, kKeyLeft)) to = Nearest(kind, at.Rotation, at.Column - 1);
-  if (Pressed(keys, kKeyRight)) to = Nearest(kind, at.Rotation, at.Column + 1);
+  // Held, Left and Right repeat as they do on the timeline.
+  if (TimelineKeyHit(keys, kKeyLeft)) to = Nearest(kind, at.Rotation, at.Column - 1);
+  if (TimelineKeyHit(keys, kKeyRight)) to = Nearest(kind, at.Rotation, at.Column + 1);
   if (Pressed(keys, kKeyUp) || Pressed(keys, kKeyX)) {
     const std::int32_t rotation = NextRotation(kind, at.Rotation);
     to = Nearest(kind, rotation, at.Column);

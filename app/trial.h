@@ -29,8 +29,9 @@ bool TrialPosition(const Game& shown, Game& position);
 // T starts a trial where `mayStart` (paused, or in a replay) or leaves it; Escape leaves it too.
 // In a trial Left and Right move the ghost a column, Up and X turn it, and the mouse moved over a
 // play-area column puts the ghost's left edge there; the game is paused throughout and leaving
-// gives back the pause that was found. Each key acts on the frame it goes down. True while a
-// trial is on: the game holds and the other keys are the trial's.
+// gives back the pause that was found. Each key acts on the frame it goes down; Left and Right
+// also repeat while held, as on the timeline. True while a trial is on: the game holds and the
+// other keys are the trial's.
 bool TrialInput(const KeyHoldCounters& keys, const MouseSample& mouse, bool mayStart, const Game& shown,
                 WatchState& watch, TrialState& trial);
 

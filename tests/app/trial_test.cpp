@@ -238,7 +238,10 @@ TEST_F(Trial, InAPausedGameTriesTheFallingPieceAndLeavesTheGameAsIfNeverTried) {
     }
     ExpectTrialShown(*program, platform.Presented);
   }
-  for (int i = 0; i < 12; ++i) Tap(kKeyLeft);
+  platform.Hold(kKeyLeft);  // held, it repeats: on to the left wall from near the right one
+  for (int i = 0; i < kTimelineRepeatAfter + 12 * kTimelineRepeatEvery; ++i) ASSERT_TRUE(Frame());
+  platform.Hold(kKeyLeft, false);
+  ASSERT_TRUE(Frame());
   std::int32_t leftEdge = kColumns;
   for (const CellOffset& cell : ShapeCells(paused.Piece.Kind, Tried(*program).Rotation).Cells)
     leftEdge = std::min(leftEdge, Tried(*program).Column + cell.Dc);
