@@ -1,4 +1,5 @@
 // The desktop program: the GTK control panel and the SDL main window around the frame loop.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -65,10 +66,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zorvel: %s\n", error.c_str());
       return zorvel::kExitBadUsage;
     }
-    const auto pieces = static_cast<std::int32_t>(recorded.Record.Pieces.size());
-    if (options->ReplayPiece > pieces) {
-      std::fprintf(stderr, "zorvel: --piece %d: game %d has pieces 1 to %d\n", options->ReplayPiece,
-                   recorded.Game, pieces);
+    const std::int32_t first = std::max(1, recorded.Record.PiecesBefore());
+    const std::int32_t last = recorded.Record.LastPiece();
+    if (options->ReplayPiece != 0 && (options->ReplayPiece < first || options->ReplayPiece > last)) {
+      std::fprintf(stderr, "zorvel: --piece %d: game %d has pieces %d to %d\n", options->ReplayPiece,
+                   recorded.Game, first, last);
       return zorvel::kExitBadUsage;
     }
     files.Replay = &recorded;

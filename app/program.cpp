@@ -9,6 +9,7 @@
 #include "app/panel_commands.h"
 #include "app/screenshot.h"
 #include "field/random.h"
+#include "flow/continuation.h"
 #include "flow/play_step.h"
 #include "render/ai_view.h"
 #include "render/editor_screen.h"
@@ -34,12 +35,17 @@ void TitleWork(Program& p, Platform& platform) {
   TitleWatchInput(p.Keys, p.Watch);
 }
 
+// A game continued from a replay's position is a game of this run, played by the AI.
+bool Replaying(const Program& p) {
+  return p.Replay != nullptr && p.ContinuedFrom == 0;
+}
+
 std::int32_t GameNumber(const Program& p) {
-  return p.Replay != nullptr ? p.Replay->Game : p.GamesStarted;
+  return Replaying(p) ? p.Replay->Game : p.GamesStarted;
 }
 
 std::uint64_t GameRunSeed(const Program& p) {
-  return p.Replay != nullptr ? p.Replay->Seed : p.RunSeed;
+  return Replaying(p) ? p.Replay->Seed : p.RunSeed;
 }
 
 bool GameStep(Program& p);
@@ -49,13 +55,15 @@ void OpenReplayAtPiece(Program& p);
 void StartWork(Program& p) {
   ResetProgramGame(p);
   p.GamesStarted += 1;
-  if (p.Replay != nullptr) {
+  if (p.ContinuedFrom != 0) {
+    ContinueFrom(p.Play, p.Continuation);
+  } else if (p.Replay != nullptr) {
     StartReplay(p.Replaying, *p.Replay, p.Play, p.Play.InForce.FallInterval, p.Watch.Weights);
   } else {
     p.Play.Random = SeededRandom(GameSeed(p.RunSeed, p.GamesStarted));
   }
-  RecordGameStart(p.Recorder, p.Play, GameNumber(p), GameRunSeed(p),
-                  p.Replay != nullptr ? p.Replay->Map : p.Map, p.Watch.WeightsDigest);
+  RecordGameStart(p.Recorder, p.Play, GameNumber(p), GameRunSeed(p), Replaying(p) ? p.Replay->Map : p.Map,
+                  p.Watch.WeightsDigest, p.ContinuedFrom);
   p.Watch.Paused = false;
   p.Watch.InGame = true;
   p.Watch.LastGame = GameOutcome{};
@@ -63,8 +71,9 @@ void StartWork(Program& p) {
   p.Watch.Reasons = DecisionExplanation{};
   ClearTimeline(p.Looking);
   p.Trial.On = false;
+  KeepPosition(p.Looking, p.Play);  // a continued game's first position
   p.State = AppState::Playing;
-  if (p.Replay != nullptr && p.OpenAtPiece > 0) OpenReplayAtPiece(p);
+  if (Replaying(p) && p.OpenAtPiece > 0) OpenReplayAtPiece(p);
 }
 
 void EndGame(Program& p, GameEnd ending) {
@@ -76,12 +85,23 @@ void EndGame(Program& p, GameEnd ending) {
     const std::size_t length = FormatResultLine(result, GameRunSeed(p), p.Play.InForce, p.Recorder.Line);
     if (p.ResultsFile.Append(p.Recorder.Line, length)) p.ResultsFile.Sync();
   }
+  p.ContinuedFrom = 0;
+}
+
+// C while paused or in a replay ends the game shown and starts the next game of the run from the
+// position on the screen, with the panel's settings; a replay's record is left as it is.
+void ContinueOnKey(Program& p) {
+  if (!ContinueInput(p.Keys, p.Looking, p.Play, p.Continuation)) return;
+  const std::int32_t from = GameNumber(p);
+  EndGame(p, GameEnd::Stopped);
+  p.ContinuedFrom = from;
+  StartWork(p);
 }
 
 // One PlayStep of the game, with the AI or the record placing the pieces; false once a replay
 // has stopped.
 bool GameStep(Program& p) {
-  if (p.Replay != nullptr) {
+  if (Replaying(p)) {
     ReplayPlayStep(p.Replaying, p.Play, p.State, p.Settings, p.Requests);
     // A replay records only what agreed with its record.
     if (p.Replaying.Finished || p.Replaying.Disagrees) return false;
@@ -111,11 +131,12 @@ void OpenReplayAtPiece(Program& p) {
 void PlayingWork(Program& p, Platform& platform) {
   FeedPanelRequests(p.Clicks, p.Requests);
   // The game stands still under the help, and in a trial, which takes the keys.
-  const bool trying = !p.Help.Shown && TrialInput(p.Keys, p.Mouse, p.Watch.Paused || p.Replay != nullptr,
+  const bool trying = !p.Help.Shown && TrialInput(p.Keys, p.Mouse, p.Watch.Paused || Replaying(p),
                                                   ShownGame(p.Looking, p.Play), p.Watch, p.Trial);
   PlayingStep step = p.Help.Shown || trying ? PlayingStep::Hold : PlayingInput(p.Keys, p.Watch);
   // A replay pauses at a timeline key; a game looks back only while paused.
-  if (!p.Help.Shown && !trying && (p.Watch.Paused || p.Replay != nullptr)) {
+  if (!p.Help.Shown && !trying && (p.Watch.Paused || Replaying(p))) {
+    ContinueOnKey(p);
     switch (TimelineInput(p.Keys, p.Looking, p.Play)) {
       case TimelineStep::None:
         break;
@@ -147,7 +168,7 @@ void PlayingWork(Program& p, Platform& platform) {
   if (p.Trial.On) DrawTrial(platform, p.Trial.Position, p.Trial.Try);
   if (p.State != AppState::Playing) {
     EndGame(p, GameEnd::TopOut);
-  } else if (p.Replay != nullptr && (p.Replaying.Finished || p.Replaying.Disagrees)) {
+  } else if (Replaying(p) && (p.Replaying.Finished || p.Replaying.Disagrees)) {
     // The replay ends where its record ends, or at the first line that disagrees.
     const bool recordedEnd = p.Replaying.Finished && p.Replay->Record.HasEnd;
     EndGame(p, recordedEnd ? p.Replay->Record.Result.End : GameEnd::Stopped);

@@ -63,10 +63,12 @@ struct Program {
   GameRecorder Recorder;
   const RecordedGame* Replay;  // with --replay: every game is this one
   ReplayRun Replaying;
-  std::int32_t OpenAtPiece;  // with --piece: the replay's first start opens paused at this piece
-  Timeline Looking;          // the game's pieces so far, to look back at
-  TrialState Trial;          // placements of the piece on the screen tried against the AI's
-  bool FailureTold[2];       // the record's and the results' write failure has been shown
+  std::int32_t OpenAtPiece;        // with --piece: the replay's first start opens paused at this piece
+  Timeline Looking;                // the game's pieces so far, to look back at
+  TrialState Trial;                // placements of the piece on the screen tried against the AI's
+  std::int32_t ContinuedFrom;      // the game the one in play plays on from (C); 0 for none
+  ContinuedPosition Continuation;  // where it started
+  bool FailureTold[2];             // the record's and the results' write failure has been shown
 };
 
 // What the command line asks of the program beyond the start values.

@@ -9,6 +9,7 @@
 #include "field/piece_queue.h"
 #include "field/random.h"
 #include "field/row_clearing.h"
+#include "flow/continuation.h"
 #include "flow/play_step.h"
 #include "record/recorder.h"
 
@@ -169,6 +170,11 @@ bool PlayOut(const ReplayRun& run, const Game& game, const PieceRecord& want, Pl
   return true;
 }
 
+// Piece n's line; n from PiecesBefore() + 1 to LastPiece().
+const PieceRecord& RecordedPiece(const RecordGame& recorded, std::int32_t n) {
+  return recorded.Pieces[static_cast<std::size_t>(n - recorded.PiecesBefore() - 1)];
+}
+
 bool Agrees(const PieceRecord& got, const PieceRecord& want) {
   return Differences(got, want, nullptr) == 0;
 }
@@ -182,7 +188,7 @@ void PlaceRecordedPiece(ReplayRun& run, Game& game) {
   // Whatever stops the replay leaves the piece where it spawned, unwritten.
   game.PieceLanded = 1;
   if (run.Finished || run.Disagrees) return;
-  if (n > static_cast<std::int32_t>(recorded.Pieces.size())) {
+  if (n > recorded.LastPiece()) {
     if (recorded.HasEnd && recorded.Result.End == GameEnd::TopOut) {
       Stop(run, n, "the record ends in a top-out, but this piece found room");
     } else {
@@ -190,7 +196,7 @@ void PlaceRecordedPiece(ReplayRun& run, Game& game) {
     }
     return;
   }
-  const PieceRecord& want = recorded.Pieces[static_cast<std::size_t>(n - 1)];
+  const PieceRecord& want = RecordedPiece(recorded, n);
   run.NextChange = ApplyChanges(recorded, run.NextChange, n - 1, game);
   PieceRecord asRecorded;
   PieceRecord own;
@@ -222,6 +228,11 @@ void StartReplay(ReplayRun& run, const RecordedGame& recorded, Game& game, std::
   game.InForce.LookAhead = recorded.LookAhead;
   CopyEditMapToPlayfield(game, recorded.Map);
   game.Random = SeededRandom(GameSeed(recorded.Seed, recorded.Game));
+  // A game that played on from another's position starts there, its pieces counting on.
+  if (recorded.Record.PiecesBefore() > 0) {
+    ContinueFrom(game, recorded.Record.Start->From);
+    run.Checked = game.PieceCount;
+  }
 }
 
 void ReplayPlayStep(ReplayRun& run, Game& game, AppState& appState, GameSettings& settings,
@@ -242,19 +253,19 @@ void ReplayPlayStep(ReplayRun& run, Game& game, AppState& appState, GameSettings
   if (run.Finished || gameOver) {
     if (run.Finished) game = before;
     run.Agreed = true;
-    std::snprintf(run.Message, sizeof run.Message, "game %d: %d %s agreed", run.Recorded->Game, run.Checked,
-                  run.Checked == 1 ? "piece" : "pieces");
+    const std::int32_t agreed = run.Checked - run.Recorded->Record.PiecesBefore();
+    std::snprintf(run.Message, sizeof run.Message, "game %d: %d %s agreed", run.Recorded->Game, agreed,
+                  agreed == 1 ? "piece" : "pieces");
     return;
   }
-  if (game.Phase == PlayPhase::GameOver &&
-      game.PieceCount <= static_cast<std::int32_t>(run.Recorded->Record.Pieces.size())) {
+  if (game.Phase == PlayPhase::GameOver && game.PieceCount <= run.Recorded->Record.LastPiece()) {
     Stop(run, game.PieceCount, "the piece finds no room where it starts, the record goes on");
     return;
   }
   if (game.Phase != PlayPhase::Spawn || game.PieceCount <= run.Checked) return;
   // The piece went only where its play-out gave its line; the game's own frames must agree.
   const std::int32_t n = game.PieceCount;
-  const PieceRecord& want = run.Recorded->Record.Pieces[static_cast<std::size_t>(n - 1)];
+  const PieceRecord& want = RecordedPiece(run.Recorded->Record, n);
   PieceRecord got;
   CapturePieceRecord(game, run.Recorded->Game, MarkedRowCount(game.Marks), got);
   if (!Agrees(got, want)) {

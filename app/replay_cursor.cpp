@@ -1,5 +1,7 @@
 #include "app/replay_cursor.h"
 
+#include <algorithm>
+
 namespace zorvel {
 
 void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval,
@@ -13,10 +15,12 @@ void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::
 
 bool StepToPiece(ReplayCursor& cursor, std::int32_t piece, std::string& error) {
   const RecordedGame& recorded = *cursor.Run.Recorded;
-  const auto pieces = static_cast<std::int32_t>(recorded.Record.Pieces.size());
-  if (piece < 1 || piece > pieces) {
-    error = "game " + std::to_string(recorded.Game) + " has pieces 1 to " + std::to_string(pieces) +
-            ", not " + std::to_string(piece);
+  // A game continued from another's position shows that position as its first.
+  const std::int32_t first = std::max(1, recorded.Record.PiecesBefore());
+  const std::int32_t last = recorded.Record.LastPiece();
+  if (piece < first || piece > last) {
+    error = "game " + std::to_string(recorded.Game) + " has pieces " + std::to_string(first) + " to " +
+            std::to_string(last) + ", not " + std::to_string(piece);
     return false;
   }
   // A piece takes at most a ready countdown, a lock delay and a clear of 60 frames each; the

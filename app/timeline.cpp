@@ -34,12 +34,13 @@ void ClearTimeline(Timeline& timeline) {
 
 void KeepPosition(Timeline& timeline, const Game& game) {
   if (game.Phase != PlayPhase::Spawn || game.PieceCount <= timeline.Last) return;
+  if (timeline.Last == 0) timeline.First = game.PieceCount;
   timeline.Last = game.PieceCount;
   timeline.Positions[(timeline.Last - 1) % kTimelineCapacity] = game;
 }
 
 std::int32_t FirstKept(const Timeline& timeline) {
-  return timeline.Last == 0 ? 0 : std::max(1, timeline.Last - kTimelineCapacity + 1);
+  return timeline.Last == 0 ? 0 : std::max(timeline.First, timeline.Last - kTimelineCapacity + 1);
 }
 
 const Game& ShownGame(const Timeline& timeline, const Game& live) {
@@ -84,6 +85,15 @@ TimelineStep TimelineInput(const KeyHoldCounters& keys, Timeline& timeline, cons
     return TimelineStep::None;
   }
   return TimelineStep::Moved;
+}
+
+bool ContinueInput(const KeyHoldCounters& keys, const Timeline& timeline, const Game& live,
+                   ContinuedPosition& position) {
+  if (KeyHeldFrames(keys, kKeyC) != 1 || timeline.Last == 0) return false;
+  std::int32_t piece = PieceOnScreen(timeline, live);
+  if (piece == 0) piece = timeline.Last;
+  position = PositionOf(timeline.Positions[(piece - 1) % kTimelineCapacity]);
+  return true;
 }
 
 }  // namespace zorvel

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/input.h"
+#include "flow/continuation.h"
 #include "flow/game.h"
 
 namespace zorvel {
@@ -29,6 +30,7 @@ struct Timeline {
   // Piece n's position (placed, its clear phase and any garbage row done, the next piece not yet
   // spawned) at Positions[(n - 1) % kTimelineCapacity], for the latest kTimelineCapacity pieces.
   Game Positions[kTimelineCapacity];
+  std::int32_t First;  // the first piece this game kept: 1, or where a continued game started
   std::int32_t Last;   // the latest piece kept; 0 before the first
   std::int32_t Shown;  // the piece shown in place of the game; 0 shows the game itself
 };
@@ -60,5 +62,15 @@ TimelineStep TimelineInput(const KeyHoldCounters& keys, Timeline& timeline, cons
 // Which piece's position is on the screen: `Shown`, or the latest piece when the game stands just
 // where it left it; 0 when the game itself is shown between two pieces.
 std::int32_t PieceOnScreen(const Timeline& timeline, const Game& live);
+
+}  // namespace zorvel
+
+namespace zorvel {
+
+// C, on the frame it goes down: the position a new game is to play on from, the piece on the screen
+// or, while the game itself is shown between two pieces, its latest piece. False without C, and
+// before the game's first piece.
+bool ContinueInput(const KeyHoldCounters& keys, const Timeline& timeline, const Game& live,
+                   ContinuedPosition& position);
 
 }  // namespace zorvel

@@ -78,6 +78,7 @@ inline constexpr int kKeyF12 = 88;  // save the screen as a PNG file
 inline constexpr int kKeyT = 20;
 inline constexpr int kKeyEscape = 1;
 inline constexpr int kKeyX = 45;
+inline constexpr int kKeyC = 46;  // a new game plays on from the position shown
 // The timeline of a paused game or a replay: a piece back or on, ten back or on, the first or last.
 inline constexpr int kKeyLeft = 203;
 inline constexpr int kKeyRight = 205;

@@ -244,8 +244,12 @@ bool RecordGameReader::Finish(RecordGame& game) {
   game.HasEnd = false;
   game.Result = GameResult{};
   game.Result.Game = game.Game;
-  game.Result.Pieces = static_cast<std::int32_t>(game.Pieces.size());
+  game.Result.Pieces = game.LastPiece();
   game.Result.End = GameEnd::Stopped;
+  if (game.PiecesBefore() > 0) {
+    for (std::int32_t n = 1; n <= 4; ++n) game.Result.Clears[n] = game.Start->From.Clears.Counts[n];
+    game.Result.Lines = ClearedRows(game.Start->From.Clears);
+  }
   for (const PieceRecord& piece : game.Pieces) {
     if (piece.Cleared >= 1 && piece.Cleared <= 4) ++game.Result.Clears[piece.Cleared];
     game.Result.Lines += piece.Cleared;
@@ -307,7 +311,7 @@ bool RecordGameReader::Next(RecordGame& game) {
         return Fail("game " + std::to_string(g) + " comes after game " + std::to_string(lastGame_));
       game.Game = g;
     }
-    const std::int32_t piece = static_cast<std::int32_t>(game.Pieces.size());
+    const std::int32_t piece = game.LastPiece();
     switch (line_.Kind) {
       case RecordLineKind::Start:
         if (game.Start.has_value() || piece > 0) return Fail("a start line inside game " + std::to_string(g));
@@ -317,7 +321,7 @@ bool RecordGameReader::Next(RecordGame& game) {
         game.Changes.push_back(line_.Change);
         break;
       case RecordLineKind::Piece:
-        if (line_.Piece.Piece != piece + 1)
+        if (line_.Piece.Piece != static_cast<std::int64_t>(piece) + 1)
           return Fail("piece " + std::to_string(line_.Piece.Piece) + " where piece " +
                       std::to_string(piece + 1) + " of game " + std::to_string(g) + " was due");
         if (line_.Piece.Cleared >= 1) ++cleared[line_.Piece.Cleared];
@@ -330,8 +334,11 @@ bool RecordGameReader::Next(RecordGame& game) {
         if (!lenient && PlacedPieces(result, piece) != piece)
           return Fail("the end line counts " + std::to_string(result.Pieces) + " pieces after " +
                       std::to_string(piece) + " piece lines");
-        for (std::int32_t n = 1; n <= 4 && !lenient; ++n)
-          if (cleared[n] != result.Clears[n]) return Fail("the end line's clears do not match the pieces");
+        for (std::int32_t n = 1; n <= 4 && !lenient; ++n) {
+          const std::int32_t before = game.PiecesBefore() > 0 ? game.Start->From.Clears.Counts[n] : 0;
+          if (static_cast<std::int64_t>(before) + cleared[n] != result.Clears[n])
+            return Fail("the end line's clears do not match the pieces");
+        }
         Take(game, text);
         game.Result = result;
         game.HasEnd = true;

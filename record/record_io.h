@@ -81,7 +81,7 @@ class RecordReader {
  private:
   bool Fill();
   [[maybe_unused]] void* gz_ = nullptr;  // gzFile, where the build has zlib
-  int fd_ = -1;                         // without zlib
+  int fd_ = -1;                          // without zlib
   std::string path_;
   FileId id_;
   std::vector<char> buffer_;
@@ -104,6 +104,10 @@ struct RecordGame {
   bool HasEnd = false;
   GameResult Result;               // from the end line; without one, what the pieces tell
   std::vector<std::string> Lines;  // every line of the game as read, without newlines, when kept
+
+  // Pieces[k] is piece PiecesBefore() + k + 1: a game continued from another's position counts on.
+  std::int32_t PiecesBefore() const { return Start.has_value() ? PiecesAtStart(*Start) : 0; }
+  std::int32_t LastPiece() const { return PiecesBefore() + static_cast<std::int32_t>(Pieces.size()); }
 };
 
 // Reads a record game by game. Strict (the simulator's traces): games in increasing order, each

@@ -27,6 +27,12 @@ class LineWriter {
   }
   LineWriter& Int(std::int64_t value) { return Number(value); }
   LineWriter& Unsigned(std::uint64_t value) { return Number(value); }
+  // A JSON string of 16 hex digits: JSON numbers do not keep 64 bits.
+  LineWriter& Hex(std::uint64_t value) {
+    char digits[19] = "\"0000000000000000\"";
+    for (int i = 16; i >= 1; --i, value >>= 4) digits[i] = "0123456789abcdef"[value & 15];
+    return Text(std::string_view(digits, 18));
+  }
   LineWriter& Letter(std::int32_t kind) {
     const char quoted[] = {'"', PieceLetter(kind), '"'};
     return Text(std::string_view(quoted, sizeof quoted));
@@ -70,6 +76,16 @@ class LineWriter {
   char* buffer_;
   std::size_t size_ = 0;
 };
+
+// "clears":[ones,twos,threes,fours]
+LineWriter& Clears(LineWriter& line, const std::int32_t (&counts)[5]) {
+  line.Text("\"clears\":[");
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    if (n > 1) line.Text(",");
+    line.Int(counts[n]);
+  }
+  return line.Text("]");
+}
 
 // A line of a known kind whose values are not the record's.
 struct BadLine {
@@ -158,12 +174,81 @@ void CheckPlacement(const PieceRecord& piece) {
   }
 }
 
-void ReadWeightsDigest(const Json& weights, char (&digest)[17]) {
+// The 14 queue slots as letters: the front bag's kinds still to come, then null for each one
+// used, and a whole next bag; no kind twice in a bag.
+void ReadQueue(const Json& line, PieceQueue& queue) {
+  const Json& slots = Field(line, "queue");
+  if (!slots.is_array() || slots.size() != kQueueSlots) throw BadLine{"\"queue\" is not 14 slots"};
+  queue = PieceQueue{};
+  for (std::int32_t bag = 0; bag < 2; ++bag) {
+    bool seen[kBagSize + 1] = {};
+    bool used = false;  // a slot of the front bag was null
+    for (std::int32_t i = 1; i <= kBagSize; ++i) {
+      const std::int32_t slot = bag * kBagSize + i;
+      const Json& value = slots[static_cast<std::size_t>(slot - 1)];
+      if (value.is_null() && bag == 0 && i > 1) {
+        used = true;
+        continue;
+      }
+      const std::int32_t kind = KindOf(value, "queue");
+      if (used || seen[kind]) throw BadLine{"\"queue\" is not two bags of the seven kinds"};
+      seen[kind] = true;
+      queue.Slots[slot] = kind;
+    }
+  }
+}
+
+// A 64-bit value as 16 lower-case hex digits.
+const std::string& HexText(const Json& value, const char* key) {
   const bool hex =
-      weights.is_string() && weights.get_ref<const std::string&>().size() == 16 &&
-      weights.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") == std::string::npos;
-  if (!hex) throw BadLine{"\"weights\" is not 16 hexadecimal digits"};
-  std::memcpy(digest, weights.get_ref<const std::string&>().c_str(), sizeof digest);
+      value.is_string() && value.get_ref<const std::string&>().size() == 16 &&
+      value.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") == std::string::npos;
+  if (!hex) throw BadLine{"\"" + std::string(key) + "\" is not 16 hexadecimal digits"};
+  return value.get_ref<const std::string&>();
+}
+
+std::uint64_t HexField(const Json& line, const char* key) {
+  const std::string& text = HexText(Field(line, key), key);
+  std::uint64_t number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number, 16);
+  return number;
+}
+
+void ReadWeightsDigest(const Json& weights, char (&digest)[17]) {
+  std::memcpy(digest, HexText(weights, "weights").c_str(), sizeof digest);
+}
+
+// The four clear counts, which together count no more rows than a game can clear.
+void ReadClears(const Json& line, std::int32_t (&counts)[5], std::int32_t& rows) {
+  const Json& clears = Field(line, "clears");
+  if (!clears.is_array() || clears.size() != 4) throw BadLine{"\"clears\" is not four counts"};
+  std::int64_t lines = 0;
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    counts[n] = IntIn(clears[static_cast<std::size_t>(n - 1)], "clears", 0, INT32_MAX);
+    lines += n * static_cast<std::int64_t>(counts[n]);
+  }
+  if (lines > INT32_MAX) throw BadLine{"\"clears\" count more rows than a game can clear"};
+  rows = static_cast<std::int32_t>(lines);
+}
+
+// A continued game counts on from its start; these bounds leave it room to.
+inline constexpr std::int64_t kMostAtStart = INT32_MAX / 2;
+
+void ReadContinuation(const Json& line, StartRecord& start) {
+  const Json& from = Field(line, "from");
+  if (!from.is_object()) throw BadLine{"\"from\" is not {\"game\":K,\"piece\":N}"};
+  start.FromGame = IntField(from, "game", 1, INT32_MAX);
+  start.FromPiece = IntField(from, "piece", 1, kMostAtStart);
+  ReadRows(line, "board", kRows, start.From.Board.Cells);
+  ReadQueue(line, start.From.Queue);
+  start.From.Random = HexField(line, "random");
+  start.From.Pieces = IntField(line, "pieces", 1, kMostAtStart);
+  if (start.From.Pieces != start.FromPiece)
+    throw BadLine{"\"pieces\" is " + std::to_string(start.From.Pieces) +
+                  ", not the piece it plays on from, " + std::to_string(start.FromPiece)};
+  std::int32_t rows = 0;
+  ReadClears(line, start.From.Clears.Counts, rows);
+  if (rows > kMostAtStart) throw BadLine{"\"clears\" count more rows than a game can clear"};
 }
 
 void ReadRun(const Json& line, RunRecord& run) {
@@ -196,6 +281,7 @@ void ReadStart(const Json& line, std::int32_t game, StartRecord& start) {
   if (const auto weights = line.find("weights"); weights != line.end())
     ReadWeightsDigest(*weights, start.Weights);
   ReadRows(line, "map", kEditMapRows, start.Map.Cells);
+  if (line.contains("from")) ReadContinuation(line, start);
 }
 
 void ReadChange(const Json& line, std::int32_t game, ChangeRecord& change) {
@@ -238,15 +324,7 @@ void ReadEnd(const Json& line, std::int32_t game, GameResult& result) {
   }
   if (!known) throw BadLine{"\"end\" is not an ending of a game"};
   result.Pieces = IntField(line, "pieces", 0, INT32_MAX);
-  const Json& clears = Field(line, "clears");
-  if (!clears.is_array() || clears.size() != 4) throw BadLine{"\"clears\" is not four counts"};
-  std::int64_t lines = 0;
-  for (std::int32_t n = 1; n <= 4; ++n) {
-    result.Clears[n] = IntIn(clears[static_cast<std::size_t>(n - 1)], "clears", 0, INT32_MAX);
-    lines += n * static_cast<std::int64_t>(result.Clears[n]);
-  }
-  if (lines > INT32_MAX) throw BadLine{"\"clears\" count more rows than a game can clear"};
-  result.Lines = static_cast<std::int32_t>(lines);
+  ReadClears(line, result.Clears, result.Lines);
 }
 
 }  // namespace
@@ -298,6 +376,10 @@ std::size_t FormatRunLine(const RunRecord& run, RecordLineBuffer& buffer) {
   return line.Size();
 }
 
+std::int32_t PiecesAtStart(const StartRecord& start) {
+  return start.FromGame != 0 ? start.From.Pieces : 0;
+}
+
 std::size_t FormatStartLine(const StartRecord& start, RecordLineBuffer& buffer) {
   LineWriter line(buffer);
   line.Text("{\"game\":").Int(start.Game).Text(",\"seed\":").Unsigned(start.Seed);
@@ -305,7 +387,23 @@ std::size_t FormatStartLine(const StartRecord& start, RecordLineBuffer& buffer) 
   line.Text(",\"lookahead\":").Int(start.LookAhead);
   ZORVEL_ASSERT(std::memchr(start.Weights, '\0', sizeof start.Weights) != nullptr);
   if (start.Weights[0] != '\0') line.Text(",\"weights\":").String(start.Weights);
-  line.Text(",\"map\":").Rows(start.Map.Cells, kEditMapRows).Text("}\n");
+  line.Text(",\"map\":").Rows(start.Map.Cells, kEditMapRows);
+  if (start.FromGame != 0) {
+    const ContinuedPosition& from = start.From;
+    line.Text(",\"from\":{\"game\":").Int(start.FromGame).Text(",\"piece\":").Int(start.FromPiece);
+    line.Text("},\"board\":").Rows(from.Board.Cells, kRows).Text(",\"queue\":[");
+    for (std::int32_t slot = 1; slot <= kQueueSlots; ++slot) {
+      if (slot > 1) line.Text(",");
+      if (from.Queue.Slots[slot] == 0) {
+        line.Text("null");
+      } else {
+        line.Letter(from.Queue.Slots[slot]);
+      }
+    }
+    line.Text("],\"random\":").Hex(from.Random).Text(",\"pieces\":").Int(from.Pieces).Text(",");
+    Clears(line, from.Clears.Counts);
+  }
+  line.Text("}\n");
   return line.Size();
 }
 
@@ -336,12 +434,8 @@ namespace {
 
 LineWriter& EndFields(LineWriter& line, const GameResult& result) {
   line.Text("{\"game\":").Int(result.Game).Text(",\"end\":\"").Text(GameEndName(result.End));
-  line.Text("\",\"pieces\":").Int(result.Pieces).Text(",\"clears\":[");
-  for (std::int32_t n = 1; n <= 4; ++n) {
-    if (n > 1) line.Text(",");
-    line.Int(result.Clears[n]);
-  }
-  return line.Text("]");
+  line.Text("\",\"pieces\":").Int(result.Pieces).Text(",");
+  return Clears(line, result.Clears);
 }
 
 }  // namespace

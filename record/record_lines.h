@@ -7,6 +7,9 @@
 //            "lookahead":1,"garbage":55,"weights":"<16 hex digits>"}        what produced a trace
 //   start   {"game":1,"seed":7,"speed":10,"garbage":55,"lookahead":1,"weights":"<16 hex digits>",
 //            "map":[[row 1],...,[row 15]]}                     "weights" in the window's and the page's
+//           a game that plays on from another's position adds
+//            "from":{"game":1,"piece":40},"board":[[row 1],...,[row 20]],"queue":[14 letters or null],
+//            "random":"<16 hex digits>","pieces":40,"clears":[3,1,0,0]
 //   change  {"game":1,"change":12,"garbage":50,"lookahead":2}
 //   piece   {"game":1,"piece":1,"kind":"T","next":["I","O"],"rotation":1,"column":4,"row":2,
 //            "cleared":0,"garbage":null,"board":[[row 1],...,[row 20]]}
@@ -22,6 +25,7 @@
 
 #include "field/edit_map.h"
 #include "field/playfield.h"
+#include "flow/continuation.h"
 #include "flow/game.h"
 
 namespace zorvel {
@@ -63,7 +67,15 @@ struct StartRecord {
   std::int32_t LookAhead;
   char Weights[17];  // digest of the AI's weights in play, as in the run line; "" where the line names none
   EditMap Map;       // rows 1..15 of the starting layout
+  // A game that plays on from piece FromPiece of game FromGame starts from From instead of the
+  // layout and its seed; FromGame 0 for a game that starts afresh.
+  std::int32_t FromGame = 0;
+  std::int32_t FromPiece = 0;
+  ContinuedPosition From{};
 };
+
+// The pieces a game's start counts already: its first piece line is this one's next.
+std::int32_t PiecesAtStart(const StartRecord& start);
 
 // The garbage interval or look-ahead changed; in force from piece `Piece`'s lock delay on (it
 // counts for that piece's garbage test).

@@ -51,10 +51,11 @@ GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t line
 }
 
 void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t gameNumber, std::uint64_t runSeed,
-                     const EditMap& map, const char* weights) {
+                     const EditMap& map, const char* weights, std::int32_t fromGame) {
   recorder.Game = gameNumber;
-  recorder.Recorded = 0;
-  recorder.Lines = 0;
+  // A continued game's counts go on from its position.
+  recorder.Recorded = game.PieceCount;
+  recorder.Lines = ClearedRows(game.Clears);
   recorder.Garbage = game.InForce.GarbageInterval;
   recorder.LookAhead = game.InForce.LookAhead;
   if (recorder.Sink.Write == nullptr) return;
@@ -62,6 +63,11 @@ void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t game
       gameNumber, runSeed, game.InForce.FallInterval, game.InForce.GarbageInterval, game.InForce.LookAhead,
       {},         map};
   std::snprintf(start.Weights, sizeof start.Weights, "%s", weights);
+  if (fromGame != 0) {
+    start.FromGame = fromGame;
+    start.FromPiece = game.PieceCount;
+    start.From = PositionOf(game);
+  }
   Write(recorder, FormatStartLine(start, recorder.Line));
 }
 

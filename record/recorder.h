@@ -40,9 +40,10 @@ GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t line
 
 // The start line of a game that `game` has just been reset for, and the recorder made ready for it.
 // `weights`, the digest of the AI's weights, goes into the line unless empty (a trace's run line
-// states it once for all its games).
+// states it once for all its games). A game that plays on from game `fromGame`'s position
+// (ContinueFrom) states that position; 0 for a game that starts afresh.
 void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t gameNumber, std::uint64_t runSeed,
-                     const EditMap& map, const char* weights = "");
+                     const EditMap& map, const char* weights = "", std::int32_t fromGame = 0);
 
 // After every PlayStep: a settings change, then a piece whose clear phase has just ended.
 void RecordAfterStep(GameRecorder& recorder, const Game& game);

@@ -26,6 +26,7 @@ inline constexpr HelpLine kHelpKeys[] = {
     {"Left, Right", "paused or in a replay: a piece back or on"},
     {"PageUp, PageDown", "likewise, ten pieces back or on"},
     {"Home, End", "likewise, the first or last piece so far"},
+    {"C", "paused or in a replay: the AI plays on from here"},
     {"Tab", "the AI's view on or off"},
     {"T", "paused or in a replay: try a placement of your own"},
     {"H, F1", "this help on or off"},

@@ -625,6 +625,97 @@ TEST(Record, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {
   for (const std::string& line : ReadLines(path)) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
 }
 
+// C in a replay: the next game of the run plays on from the position on the screen, and is recorded
+// and replayed like any game. With the record's settings it plays the record's own pieces on.
+TEST(Continue, FromAReplayedPositionTheAiPlaysTheRecordsPiecesOnAndItsRecordReplays) {
+  constexpr std::int32_t kPieces = 60;
+  constexpr std::int32_t kFrom = 30;
+  const GameSettings settings{1, 5, 1, 1};  // garbage every 5: the rhythm and the gaps carry on
+  const std::string original = TempPath("original.jsonl");
+  {
+    ProgramOptions options;
+    options.RecordPath = original;
+    Window window(3, options);
+    window.Play->Settings = settings;
+    window.Press(kCommandStartReset);
+    window.PlayPieces(kPieces + 10);
+    ASSERT_EQ(window.Play->State, AppState::Playing);
+    window.Press(kCommandStartReset);
+  }
+  const std::vector<std::string> originalLines = ReadLines(original);
+  RecordedGame recorded;
+  std::string error;
+  ASSERT_TRUE(ReadRecordedGame(original, 0, 1, EditMap{}, recorded, error)) << error;
+
+  const std::string continued = TempPath("continued.jsonl");
+  {
+    ProgramOptions options;
+    options.Replay = &recorded;
+    options.ReplayPiece = kFrom + kTimelinePage;
+    options.RecordPath = continued;
+    Window window(5, options);
+    window.Play->Settings = settings;
+    window.Frame();
+    ASSERT_TRUE(window.Play->Watch.Paused);
+    window.Platform.Hold(kKeyPageUp);
+    window.Frame();
+    window.Platform.Hold(kKeyPageUp, false);
+    window.Frame();
+    ASSERT_EQ(PieceOnScreen(window.Play->Looking, window.Play->Play), kFrom);
+    window.Platform.Hold(kKeyC);
+    window.Frame();
+    window.Platform.Hold(kKeyC, false);
+    EXPECT_EQ(window.Play->GamesStarted, 2);
+    EXPECT_EQ(window.Play->ContinuedFrom, 1);
+    EXPECT_FALSE(window.Play->Watch.Paused) << "the AI plays on";
+    window.PlayPieces(kPieces);
+    ASSERT_EQ(window.Play->State, AppState::Playing);
+    window.Press(kCommandStartReset);
+  }
+  EXPECT_EQ(ReadLines(original), originalLines) << "the replayed record is left as it was";
+
+  // The continuation's lines: its start states the position, its pieces are the record's from
+  // kFrom + 1 on, but for the game's number.
+  std::vector<std::string> startLines;
+  std::vector<std::string> pieces;
+  for (const std::string& line : ReadLines(continued)) {
+    const nlohmann::json json = nlohmann::json::parse(line);
+    if (json["game"] != 2) continue;
+    if (json.contains("map")) startLines.push_back(line);
+    if (json.contains("piece")) {
+      nlohmann::json asOriginal = json;
+      asOriginal["game"] = 1;
+      pieces.push_back(asOriginal.dump());
+    }
+  }
+  ASSERT_EQ(startLines.size(), 1u);
+  const nlohmann::json start = nlohmann::json::parse(startLines[0]);
+  EXPECT_EQ(start["from"], nlohmann::json::parse(R"({"game":1,"piece":30})"));
+  EXPECT_EQ(start["pieces"], kFrom);
+  const PieceRecord& atFrom = recorded.Record.Pieces[kFrom - 1];
+  for (std::int32_t r = 1; r <= kRows; ++r)
+    for (std::int32_t c = 1; c <= kColumns; ++c)
+      ASSERT_EQ(start["board"][r - 1][c - 1], atFrom.Board.Cells[c][r]) << "column " << c << ", row " << r;
+  std::vector<std::string> expected;
+  for (const PieceRecord& piece : recorded.Record.Pieces) {
+    if (piece.Piece <= kFrom || piece.Piece > kPieces) continue;
+    RecordLineBuffer buffer;
+    const std::size_t length = FormatPieceLine(piece, buffer);
+    expected.push_back(nlohmann::json::parse(std::string(buffer, length)).dump());
+  }
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kPieces - kFrom));
+  pieces.resize(std::min(pieces.size(), expected.size()));
+  EXPECT_EQ(pieces, expected);
+
+  const Replayed replayed = Replay(continued, 2);
+  ASSERT_EQ(replayed.Error, "");
+  EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
+  ASSERT_EQ(replayed.Messages.size(), 1u);
+  EXPECT_EQ(replayed.Messages[0].first,
+            "game 2: " + std::to_string(replayed.Run.Checked - kFrom) + " pieces agreed");
+  EXPECT_GE(replayed.Run.Checked, kPieces);
+}
+
 TEST(Record, RecordingAndReplayingAllocateNothingInTheFrameLoop) {
   const std::string path = TempPath("alloc.jsonl");
   ProgramOptions options;
@@ -653,6 +744,17 @@ TEST(Record, RecordingAndReplayingAllocateNothingInTheFrameLoop) {
   for (int i = 0; i < 400 && replay.Play->Replaying.Checked < 150; ++i) replay.Frame();
   EXPECT_EQ(testing::AllocationCount(), beforeReplay);
   EXPECT_FALSE(replay.Play->Replaying.Disagrees) << replay.Play->Replaying.Message;
+
+  // Nor does a game continued from the replay's position, nor its end.
+  const std::uint64_t beforeContinuing = testing::AllocationCount();
+  replay.Platform.Hold(kKeyC);
+  replay.Frame();
+  replay.Platform.Hold(kKeyC, false);
+  ASSERT_EQ(replay.Play->ContinuedFrom, 1);
+  for (int i = 0; i < 200000 && replay.Play->Play.PieceCount < 300; ++i) replay.Frame();
+  replay.Press(kCommandStartReset);
+  replay.Frame();
+  EXPECT_EQ(testing::AllocationCount(), beforeContinuing);
 }
 
 }  // namespace

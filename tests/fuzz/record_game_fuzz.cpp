@@ -23,11 +23,13 @@ void ReadEveryGame(const std::string& path, zorvel::RecordGameReader::Mode mode)
   zorvel::RecordGame game;
   std::int32_t last = 0;
   while (reader.Next(game)) {
+    // A continued game's pieces count on from its start.
     for (std::size_t k = 0; k < game.Pieces.size(); ++k)
-      Check(game.Pieces[k].Piece == static_cast<std::int32_t>(k) + 1, "pieces do not count up from 1");
+      Check(game.Pieces[k].Piece == game.PiecesBefore() + static_cast<std::int32_t>(k) + 1,
+            "pieces do not count up from the start");
     if (mode == zorvel::RecordGameReader::Mode::Strict) {
       Check(game.Game > last, "a trace's games go back");
-      const auto pieces = static_cast<std::int32_t>(game.Pieces.size());
+      const std::int32_t pieces = game.LastPiece();
       Check(game.HasEnd && zorvel::PlacedPieces(game.Result, pieces) == pieces,
             "a trace's game ends unchecked");
     }

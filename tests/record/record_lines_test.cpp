@@ -156,6 +156,98 @@ TEST(RecordLines, ValuesOutOfTheirRangeAreRefused) {
   }
 }
 
+// A game continued from another's position: its start line states the position whole, one a
+// reader of earlier versions still reads as a start line.
+StartRecord SampleContinuation() {
+  StartRecord start{5, 7, 10, 25, 1, "0123456789abcdef", {}};
+  start.FromGame = 2;
+  start.FromPiece = 41;
+  start.From.Pieces = 41;
+  start.From.Board.Cells[1][1] = kGreyCell;
+  start.From.Board.Cells[10][20] = kI;
+  // The front bag down to its last two kinds, the next bag whole.
+  const std::int32_t queue[kQueueSlots + 1] = {0, kL, kO, 0, 0, 0, 0, 0, kT, kZ, kS, kJ, kI, kO, kL};
+  std::memcpy(start.From.Queue.Slots, queue, sizeof queue);
+  start.From.Random = 0xfedcba9876543210u;
+  start.From.Clears.Counts[1] = 3;
+  start.From.Clears.Counts[4] = 1;
+  return start;
+}
+
+std::string StartLine(const StartRecord& start) {
+  RecordLineBuffer buffer;
+  const std::size_t n = FormatStartLine(start, buffer);
+  return std::string(buffer, n - 1);
+}
+
+TEST(RecordLines, AContinuationsStartLineRoundTrips) {
+  const StartRecord start = SampleContinuation();
+  const std::string text = StartLine(start);
+  const std::string tail =
+      ",\"queue\":[\"L\",\"O\",null,null,null,null,null,\"T\",\"Z\",\"S\",\"J\",\"I\",\"O\",\"L\"],"
+      "\"random\":\"fedcba9876543210\",\"pieces\":41,\"clears\":[3,0,0,1]}";
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_NE(text.find(",\"from\":{\"game\":2,\"piece\":41},\"board\":[[8,0,"), std::string::npos) << text;
+  RecordLine line;
+  std::string error;
+  ASSERT_TRUE(ParseRecordLine(text, line, error)) << error;
+  ASSERT_EQ(line.Kind, RecordLineKind::Start);
+  EXPECT_EQ(std::memcmp(&line.Start, &start, sizeof start), 0);
+  EXPECT_EQ(PiecesAtStart(line.Start), 41);
+
+  // A game that starts afresh writes none of it.
+  StartRecord fresh = start;
+  fresh.FromGame = 0;
+  EXPECT_EQ(StartLine(fresh).find("from"), std::string::npos);
+  ASSERT_TRUE(ParseRecordLine(StartLine(fresh), line, error)) << error;
+  EXPECT_EQ(PiecesAtStart(line.Start), 0);
+}
+
+TEST(RecordLines, AContinuationsPositionOutOfItsRangeIsRefused) {
+  const std::string good = StartLine(SampleContinuation());
+  const struct {
+    std::string From, To;  // replaced in the good line
+    const char* Says;
+  } cases[] = {
+      {"\"piece\":41}", "\"piece\":0}", "\"piece\" is 0, not 1 to"},
+      {"{\"game\":2,", "{\"game\":-2,", "\"game\" is -2, not 1 to"},
+      {"\"pieces\":41", "\"pieces\":40", "\"pieces\" is 40, not the piece it plays on from, 41"},
+      {"\"pieces\":41", "\"pieces\":2147483647", "\"pieces\" is 2147483647, not 1 to"},
+      {"\"from\":{\"game\":2,\"piece\":41}", "\"from\":[2,41]", "\"from\" is not"},
+      {"\"random\":\"fedcba9876543210\"", "\"random\":18364758544493064720",
+       "\"random\" is not 16 hexadecimal"},
+      {"\"random\":\"fedcba9876543210\"", "\"random\":\"FEDCBA9876543210\"",
+       "\"random\" is not 16 hexadecimal"},
+      {"\"random\":\"fedcba9876543210\"", "\"random\":\"fedcba987654321\"",
+       "\"random\" is not 16 hexadecimal"},
+      {"\"L\",\"O\",null", "\"L\",\"L\",null", "\"queue\" is not two bags of the seven kinds"},
+      {"null,null,\"T\"", "\"Z\",null,\"T\"", "\"queue\" is not two bags of the seven kinds"},
+      {"\"L\",\"O\",null", "null,\"O\",null", "\"queue\" is not a piece letter"},
+      {"\"I\",\"O\",\"L\"]", "\"I\",\"O\",null]", "\"queue\" is not a piece letter"},
+      {"\"I\",\"O\",\"L\"]", "\"I\",\"O\"]", "\"queue\" is not 14 slots"},
+      {"\"board\":[[8,0,", "\"board\":[[17,0,", "\"board\" has a cell that is no cell code"},
+      {"\"clears\":[3,0,0,1]", "\"clears\":[3,0,0]", "\"clears\" is not four counts"},
+      {"\"clears\":[3,0,0,1]", "\"clears\":[3,0,0,536870912]", "\"clears\" count more rows"},
+  };
+  RecordLine line;
+  for (const auto& c : cases) {
+    std::string text = good;
+    const std::size_t at = text.find(c.From);
+    ASSERT_NE(at, std::string::npos) << c.From;
+    text.replace(at, c.From.size(), c.To);
+    std::string error;
+    EXPECT_FALSE(ParseRecordLine(text, line, error)) << text;
+    EXPECT_NE(error.find(c.Says), std::string::npos) << c.To << ": " << error;
+  }
+  // Without its "from", the rest are keys of a later version, skipped: a fresh game's start.
+  std::string text = good;
+  text.erase(text.find(",\"from\""), std::string(",\"from\":{\"game\":2,\"piece\":41}").size());
+  std::string error;
+  ASSERT_TRUE(ParseRecordLine(text, line, error)) << error;
+  EXPECT_EQ(PiecesAtStart(line.Start), 0);
+}
+
 TEST(RecordLines, RunSeedIsPlainDecimal) {
   EXPECT_EQ(ParseRunSeed("18446744073709551615"), 18446744073709551615u);
   EXPECT_EQ(ParseRunSeed("0"), 0u);

@@ -178,6 +178,10 @@ bool TraceOutput::Open(const std::string& path, const PlayConfig& config, bool r
       StartRecord ours = *game.Start;
       ours.Seed = config.Seed;
       ours.Map = config.Map;
+      // This run's games start afresh.
+      ours.FromGame = 0;
+      ours.FromPiece = 0;
+      ours.From = ContinuedPosition{};
       const std::string difference = StartDifference(*game.Start, ours);
       if (!difference.empty())
         throw InputError{"cannot resume " + path + ": game " + std::to_string(game.Game) + ": " + difference};

@@ -56,7 +56,7 @@ int RunRender(const RenderArgs& args, std::ostream& out, std::ostream& /*err*/) 
   const SearchWeights weights = WeightsOption(args.Weights, inputs);
   if (!CheckReplayWeights(*recorded, weights.Weights, args.Weights, error)) throw InputError{error};
   if (!CheckOutputPath(args.Out, inputs, error)) throw InputError{error};
-  const auto pieces = static_cast<std::int32_t>(recorded->Record.Pieces.size());
+  const std::int32_t pieces = recorded->Record.LastPiece();
   if (last > pieces) {
     throw InputError{args.Trace + ": game " + std::to_string(recorded->Game) + " has " +
                      std::to_string(pieces) + " pieces, not " + std::to_string(last)};

@@ -64,6 +64,9 @@ std::string StartDifference(const StartRecord& a, const StartRecord& b) {
         return "starting layouts that differ at column " + Number(c) + ", row " + Number(r);
     }
   }
+  const bool samePosition = a.FromGame == 0 || std::memcmp(&a.From, &b.From, sizeof a.From) == 0;
+  if (a.FromGame != b.FromGame || a.FromPiece != b.FromPiece || !samePosition)
+    return "games that start from other positions";
   return "";
 }
 

@@ -23,7 +23,7 @@ bool WriteRunLine(RecordWriter& writer, const PlayConfig& config);
 std::string RunDifference(const RunRecord& a, const RunRecord& b);
 
 // The first difference between two games' start lines that makes them other games: the seed or the
-// starting layout; "" when both play the same game.
+// starting layout or the position a continued game starts from; "" when both play the same game.
 std::string StartDifference(const StartRecord& a, const StartRecord& b);
 
 }  // namespace zorvel::sim
