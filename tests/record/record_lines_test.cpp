@@ -30,6 +30,26 @@ PieceRecord SamplePiece() {
   return piece;
 }
 
+// A good line with one text replaced, refused with the words `Says`.
+struct Replacement {
+  std::string From, To;
+  const char* Says;
+};
+
+template <std::size_t N>
+void ExpectEachRefused(const std::string& good, const Replacement (&cases)[N]) {
+  RecordLine line;
+  for (const Replacement& c : cases) {
+    std::string text = good;
+    const std::size_t at = text.find(c.From);
+    ASSERT_NE(at, std::string::npos) << c.From;
+    text.replace(at, c.From.size(), c.To);
+    std::string error;
+    EXPECT_FALSE(ParseRecordLine(text, line, error)) << text;
+    EXPECT_NE(error.find(c.Says), std::string::npos) << c.To << ": " << error;
+  }
+}
+
 // Every kind of line formats to what readers of earlier versions read and parses back to itself.
 TEST(RecordLines, EveryKindRoundTrips) {
   RecordLineBuffer buffer;
@@ -109,11 +129,7 @@ TEST(RecordLines, ValuesOutOfTheirRangeAreRefused) {
   const PieceRecord piece = SamplePiece();
   std::string good = Line(FormatPieceLine, piece);
   good.pop_back();
-  struct Case {
-    std::string From, To;  // replaced in the good piece line
-    const char* Says;
-  };
-  const Case cases[] = {
+  const Replacement cases[] = {
       {"\"column\":0", "\"column\":-1", "\"column\" is -1, not 0 to 8"},
       {"\"column\":0", "\"column\":9", "\"column\" is 9, not 0 to 8"},
       {"\"rotation\":2", "\"rotation\":5", "\"rotation\" is 5, not 1 to 4"},
@@ -124,16 +140,8 @@ TEST(RecordLines, ValuesOutOfTheirRangeAreRefused) {
       {"[8,8,8,8,8,8,0,8,8,8]", "[8,8,8,8,8,8,0,8,8]", "\"board\" has a row not of ten"},
       {"\"piece\":17", "\"piece\":0", "\"piece\" is 0, not 1 to"},
   };
+  ExpectEachRefused(good, cases);
   RecordLine line;
-  for (const Case& c : cases) {
-    std::string text = good;
-    const std::size_t at = text.find(c.From);
-    ASSERT_NE(at, std::string::npos) << c.From;
-    text.replace(at, c.From.size(), c.To);
-    std::string error;
-    EXPECT_FALSE(ParseRecordLine(text, line, error)) << text;
-    EXPECT_NE(error.find(c.Says), std::string::npos) << c.To << ": " << error;
-  }
   const struct {
     const char* Text;
     const char* Says;
@@ -206,10 +214,7 @@ TEST(RecordLines, AContinuationsStartLineRoundTrips) {
 
 TEST(RecordLines, AContinuationsPositionOutOfItsRangeIsRefused) {
   const std::string good = StartLine(SampleContinuation());
-  const struct {
-    std::string From, To;  // replaced in the good line
-    const char* Says;
-  } cases[] = {
+  const Replacement cases[] = {
       {"\"piece\":41}", "\"piece\":0}", "\"piece\" is 0, not 1 to"},
       {"{\"game\":2,", "{\"game\":-2,", "\"game\" is -2, not 1 to"},
       {"\"pieces\":41", "\"pieces\":40", "\"pieces\" is 40, not the piece it plays on from, 41"},
@@ -230,16 +235,8 @@ TEST(RecordLines, AContinuationsPositionOutOfItsRangeIsRefused) {
       {"\"clears\":[3,0,0,1]", "\"clears\":[3,0,0]", "\"clears\" is not four counts"},
       {"\"clears\":[3,0,0,1]", "\"clears\":[3,0,0,536870912]", "\"clears\" count more rows"},
   };
+  ExpectEachRefused(good, cases);
   RecordLine line;
-  for (const auto& c : cases) {
-    std::string text = good;
-    const std::size_t at = text.find(c.From);
-    ASSERT_NE(at, std::string::npos) << c.From;
-    text.replace(at, c.From.size(), c.To);
-    std::string error;
-    EXPECT_FALSE(ParseRecordLine(text, line, error)) << text;
-    EXPECT_NE(error.find(c.Says), std::string::npos) << c.To << ": " << error;
-  }
   // Without its "from", the rest are keys of a later version, skipped: a fresh game's start.
   std::string text = good;
   text.erase(text.find(",\"from\""), std::string(",\"from\":{\"game\":2,\"piece\":41}").size());
