@@ -403,6 +403,30 @@ TEST_F(Watching, LookingBackInAPausedGameShowsItsPiecesAndGoingOnPlaysTheSameGam
   EXPECT_TRUE(SameGame(other->Play)) << "the game goes on as if nobody had looked back";
 }
 
+// C does nothing in a running game. Paused between two pieces, the next game of the run starts from
+// the latest piece's position, and looks back no further than there.
+TEST_F(Watching, CInARunningGameDoesNothingPausedItStartsTheNextGameFromTheLatestPiece) {
+  StartGame();
+  FramesUntilPieces(12);
+  Tap(kKeyC);
+  EXPECT_EQ(program->GamesStarted, 1);
+  EXPECT_EQ(program->ContinuedFrom, 0);
+  Tap(kKeyP);
+  const std::int32_t last = program->Looking.Last;
+  ASSERT_NE(program->Play.Phase, PlayPhase::Spawn) << "paused between two pieces";
+  const ContinuedPosition latest = PositionOf(program->Looking.Positions[(last - 1) % kTimelineCapacity]);
+  Tap(kKeyC);
+  EXPECT_EQ(program->GamesStarted, 2);
+  EXPECT_EQ(program->ContinuedFrom, 1);
+  EXPECT_FALSE(program->Watch.Paused);
+  EXPECT_EQ(program->Play.PieceCount, last + 1) << "the next piece is the game's first";
+  Tap(kKeyP);
+  Tap(kKeyHome);
+  ASSERT_EQ(PieceOnScreen(program->Looking, program->Play), last);
+  const ContinuedPosition first = PositionOf(ShownGame(program->Looking, program->Play));
+  EXPECT_EQ(std::memcmp(&first, &latest, sizeof first), 0);
+}
+
 TEST_F(Watching, PausingSteppingAndTheAiViewAllocateNothing) {
   StartGame();
   FramesUntilPieces(2);
