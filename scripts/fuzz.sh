@@ -13,7 +13,7 @@ out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   targets=(map_reader_fuzz record_line_fuzz record_game_fuzz trace_reader_fuzz weights_file_fuzz
-    page_options_fuzz command_line_fuzz sim_command_line_fuzz)
+    page_options_fuzz command_line_fuzz sim_command_line_fuzz tune_checkpoint_fuzz)
 fi
 
 launcher=()
@@ -38,9 +38,12 @@ for target in "${targets[@]}"; do
   corpus="$out/corpus/$target"
   mkdir -p "$corpus"
   if [ -d "$root/tests/fuzz/corpus/$target" ]; then cp "$root/tests/fuzz/corpus/$target"/* "$corpus"/; fi
-  # Targets that read record lines start from their keys.
+  # Targets that read record lines or tune's checkpoints start from their keys.
   dict=()
-  case "$target" in record_line_fuzz | record_game_fuzz | trace_reader_fuzz) dict=(-dict="$root/tests/fuzz/record.dict") ;; esac
+  case "$target" in
+    record_line_fuzz | record_game_fuzz | trace_reader_fuzz) dict=(-dict="$root/tests/fuzz/record.dict") ;;
+    tune_checkpoint_fuzz) dict=(-dict="$root/tests/fuzz/tune.dict") ;;
+  esac
   log="$out/$target.log"
   if ! "$out/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
     "${dict[@]}" -artifact_prefix="$out/artifacts/$target-" "$corpus" >"$log" 2>&1; then

@@ -2,6 +2,9 @@
 // candidate within the weights' ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "tests/sim/sim_test_support.h"
@@ -90,6 +93,49 @@ TEST_F(TuneTest, AResumedRunEndsAsAnUninterruptedOne) {
   EXPECT_EQ(Slurp(Path("part.json")), kept);
 }
 
+// A checkpoint other than tune writes it is refused in one line before anything runs, and kept.
+TEST_F(TuneTest, ACheckpointOutOfShapeIsRefusedInOneLine) {
+  ASSERT_EQ(Run(Small("good.json", "good-w.json"), {"--generations", "2"}).Code, 0);
+  const Json good = Json::parse(Slurp(Path("good.json")));
+  struct Case {
+    const char* Name;
+    std::function<void(Json&)> Change;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"a history that is no list", [](Json& j) { j["history"] = 2; }, "\"history\" is no list"},
+      {"history entries out of order", [](Json& j) { j["history"][1]["generation"] = 1; },
+       "history entry 2 is not that generation's scores"},
+      {"a history entry without its scores", [](Json& j) { j["history"][0].erase("best_score"); },
+       "history entry 1 is not that generation's scores"},
+      {"a negative seed", [](Json& j) { j["settings"]["seed"] = -1; }, "\"seed\" is no whole number"},
+      {"a seed beyond 64 bits", [](Json& j) { j["settings"]["seed"] = 1e30; }, "\"seed\" is no whole number"},
+      {"a generation that is a fraction", [](Json& j) { j["generation"] = 1.5; },
+       "\"generation\" is missing or no whole number"},
+      {"a setting beyond any integer", [](Json& j) { j["settings"]["games"] = 1e300; },
+       "\"games\" is missing or no whole number"},
+      {"a starting weight that is a fraction", [](Json& j) { j["settings"]["start"]["Hole"] = 900.5; },
+       "\"Hole\" is missing or no whole number"},
+      {"a weight tuned twice", [](Json& j) { j["settings"]["tuned"][1] = "Hole"; },
+       "\"tuned\" names \"Hole\" twice or out of the weight file's order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Json bad = good;
+    c.Change(bad);
+    const std::string text = bad.dump(1) + "\n";
+    { std::ofstream(Path("bad.json"), std::ios::trunc) << text; }
+    const SimRun run =
+        Sim({"tune", "--resume", "--out", Path("bad.json"), "--weights-out", Path("bad-w.json")});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_NE(run.Err.find("bad.json: not a tuning checkpoint that can be read"), std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(Slurp(Path("bad.json")), text);
+  }
+}
+
 TEST_F(TuneTest, ShardsOfAGenerationCloseItAsOneRunDoes) {
   ASSERT_EQ(Run(Small("local.json", "local-w.json"), {"--generations", "2"}).Code, 0);
   for (const std::string generation : {"1", "2"}) {
@@ -120,6 +166,21 @@ TEST_F(TuneTest, ShardsOfAGenerationCloseItAsOneRunDoes) {
       Run(Small("third.json", "third-w.json"), {"--generations", "3", "--from", Path("half.jsonl")});
   EXPECT_EQ(half.Code, 2);
   EXPECT_NE(half.Err.find("games are in none of the shards"), std::string::npos) << half.Err;
+
+  // A result that is no whole number, or more rows than its pieces can clear, is refused at its line.
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"pieces\":", "\"pieces\":1e300,\"was\":"},
+        {"\"lines\":", "\"lines\":100000,\"was\":"}}) {
+    std::string text = Slurp(Path("half.jsonl"));
+    const std::size_t second = text.find('\n') + 1;
+    text.replace(text.find(from, second), from.size(), to);
+    std::ofstream(Path("bad-half.jsonl"), std::ios::trunc) << text;
+    const SimRun bad =
+        Run(Small("third.json", "third-w.json"), {"--generations", "3", "--from", Path("bad-half.jsonl")});
+    EXPECT_EQ(bad.Code, 2) << to;
+    EXPECT_NE(bad.Err.find("bad-half.jsonl:2: "), std::string::npos) << bad.Err;
+    EXPECT_EQ(std::count(bad.Err.begin(), bad.Err.end(), '\n'), 1) << bad.Err;
+  }
 }
 
 TEST_F(TuneTest, ReportDrawsTheLearningCurve) {

@@ -37,6 +37,9 @@ inline constexpr SettingRange kPopulationRange{2, 10000, 1};
 inline constexpr SettingRange kEliteRange{1, 10000, 1};
 inline constexpr SettingRange kCompareGamesRange{0, std::numeric_limits<std::int32_t>::max(), 1};
 
+// What every generation's entry in the history holds for the report's learning curve.
+constexpr const char* kHistoryScores[] = {"generation", "mean_score", "best_score", "elite_score"};
+
 const char* ObjectiveName(TuneObjective objective) {
   return objective == TuneObjective::Pieces ? "pieces" : "rows";
 }
@@ -250,10 +253,33 @@ T Field(const Json& json, const char* key) {
   return json.at(key).get<T>();
 }
 
+// A whole number written as one: a fraction or an exponent would be cut to one (or overflow).
+std::int64_t WholeNumber(const Json& json, const char* key) {
+  if (!json.contains(key) || !json.at(key).is_number_integer() ||
+      (json.at(key).is_number_unsigned() && json.at(key).get<std::uint64_t>() > INT64_MAX))
+    throw InputError{std::string("\"") + key + "\" is missing or no whole number"};
+  return json.at(key).get<std::int64_t>();
+}
+
 std::int32_t CheckedNumber(const Json& json, const char* key, const SettingRange& range) {
-  const std::int64_t value = Field<std::int64_t>(json, key);
+  const std::int64_t value = WholeNumber(json, key);
   if (!InRange(range, value)) throw InputError{std::string("\"") + key + "\" is out of range"};
   return static_cast<std::int32_t>(value);
+}
+
+// The history as tune writes it, and the report reads it: one entry per generation, in order, each
+// with its scores.
+void CheckHistory(const Json& history) {
+  if (!history.is_array()) throw InputError{"\"history\" is no list"};
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const Json& entry = history[i];
+    const bool scored =
+        entry.is_object() && entry.contains("generation") && entry.at("generation") == i + 1 &&
+        std::all_of(std::begin(kHistoryScores), std::end(kHistoryScores),
+                    [&entry](const char* key) { return entry.contains(key) && entry.at(key).is_number(); });
+    if (!scored)
+      throw InputError{"history entry " + std::to_string(i + 1) + " is not that generation's scores"};
+  }
 }
 
 const WeightField* FieldNamed(const std::string& name) {
@@ -268,7 +294,9 @@ std::int32_t FieldIndex(const WeightField* field) {
 
 TuneSettings SettingsFrom(const Json& json) {
   TuneSettings s;
-  s.Seed = Field<std::uint64_t>(json, "seed");
+  if (!json.contains("seed") || !json.at("seed").is_number_unsigned())
+    throw InputError{"\"seed\" is no whole number from 0 to 18446744073709551615"};
+  s.Seed = json.at("seed").get<std::uint64_t>();
   s.Generations = CheckedNumber(json, "generations", kGenerationsRange);
   s.Population = CheckedNumber(json, "population", kPopulationRange);
   s.Elite = CheckedNumber(json, "elite", kEliteRange);
@@ -286,12 +314,15 @@ TuneSettings SettingsFrom(const Json& json) {
   for (const std::string& name : Field<std::vector<std::string>>(json, "tuned")) {
     const WeightField* field = FieldNamed(name);
     if (field == nullptr) throw InputError{"unknown weight \"" + name + "\""};
+    // As tune keeps them: in the weight file's order, each once.
+    if (!s.Tuned.empty() && FieldIndex(field) <= s.Tuned.back())
+      throw InputError{"\"tuned\" names \"" + name + "\" twice or out of the weight file's order"};
     s.Tuned.push_back(FieldIndex(field));
   }
   if (s.Tuned.empty()) throw InputError{"no weight is tuned"};
   const Json& start = json.at("start");
   for (const WeightField& field : kWeightFields) {
-    const std::int64_t value = Field<std::int64_t>(start, field.Name);
+    const std::int64_t value = WholeNumber(start, field.Name);
     if (value < field.Min || value > field.Max)
       throw InputError{std::string("start ") + field.Name + " is out of range"};
     s.Start.*field.Member = static_cast<std::int32_t>(value);
@@ -299,6 +330,8 @@ TuneSettings SettingsFrom(const Json& json) {
   s.CompareGames = CheckedNumber(json, "compare_games", kCompareGamesRange);
   return s;
 }
+
+}  // namespace
 
 void ReadCheckpoint(const std::string& path, TuneSettings& settings, TuneState& state) {
   std::string text;
@@ -308,11 +341,14 @@ void ReadCheckpoint(const std::string& path, TuneSettings& settings, TuneState& 
     const Json json = Json::parse(text);
     if (!json.is_object() || !json.contains("tune")) throw InputError{"it is no tuning checkpoint"};
     settings = SettingsFrom(json.at("settings"));
-    state.Generation = Field<std::int32_t>(json, "generation");
-    state.History = json.at("history");
-    if (state.Generation < 0 || state.Generation > settings.Generations ||
-        state.History.size() != static_cast<std::size_t>(state.Generation))
+    const std::int64_t generation = WholeNumber(json, "generation");
+    if (!json.contains("history")) throw InputError{"\"history\" is missing"};
+    CheckHistory(json.at("history"));
+    if (generation < 0 || generation > settings.Generations ||
+        json.at("history").size() != static_cast<std::size_t>(generation))
       throw InputError{"its generations do not add up"};
+    state.Generation = static_cast<std::int32_t>(generation);
+    state.History = json.at("history");
     for (std::size_t i = 0; i < settings.Tuned.size(); ++i) {
       const WeightField& field = TunedField(settings, i);
       const double mean = Field<double>(json.at("mean"), field.Name);
@@ -329,6 +365,8 @@ void ReadCheckpoint(const std::string& path, TuneSettings& settings, TuneState& 
     throw InputError{path + ": not a tuning checkpoint that can be read: " + e.Message};
   }
 }
+
+namespace {
 
 // ---- Shards of a generation ----
 
@@ -372,6 +410,13 @@ std::vector<GameResult> ReadShards(const std::vector<std::string>& paths, const 
     if (!reader.Open(path, error)) throw InputError{error};
     std::string_view line;
     bool head = true;
+    const auto whole = [&reader](const Json& json, const char* key) {
+      try {
+        return WholeNumber(json, key);
+      } catch (const InputError& e) {
+        throw InputError{reader.Where() + e.Message};
+      }
+    };
     while (reader.Next(line)) {
       try {
         const Json json = Json::parse(line);
@@ -379,24 +424,27 @@ std::vector<GameResult> ReadShards(const std::vector<std::string>& paths, const 
           if (!json.contains("tune_shard"))
             throw InputError{reader.Where() + "not the results of a tuning shard"};
           if (Field<std::string>(json, "state") != digest ||
-              Field<std::int32_t>(json, "generation") != state.Generation + 1)
+              whole(json, "generation") != state.Generation + 1)
             throw InputError{reader.Where() + "the results of another tuning state than generation " +
                              std::to_string(state.Generation + 1) + " of this one"};
           head = false;
           continue;
         }
-        const std::int64_t task = Field<std::int64_t>(json, "task");
+        const std::int64_t task = whole(json, "task");
         if (task < 0 || task >= total) throw InputError{reader.Where() + "no game of this generation"};
         if (seen[static_cast<std::size_t>(task)])
           throw InputError{reader.Where() + "game " + std::to_string(task) + " is given twice"};
         seen[static_cast<std::size_t>(task)] = true;
         GameResult& r = results[static_cast<std::size_t>(task)];
         r.Game = static_cast<std::int32_t>(task % settings.Games) + 1;
-        r.Pieces = Field<std::int32_t>(json, "pieces");
-        r.Lines = Field<std::int32_t>(json, "lines");
+        const std::int64_t pieces = whole(json, "pieces");
+        const std::int64_t lines = whole(json, "lines");
         r.End = Field<bool>(json, "topout") ? GameEnd::TopOut : GameEnd::MaxPieces;
-        if (r.Pieces < 0 || r.Pieces > settings.MaxPieces + 1 || r.Lines < 0)
+        // Every piece clears at most four rows.
+        if (pieces < 0 || pieces > settings.MaxPieces + 1 || lines < 0 || lines > 4 * pieces)
           throw InputError{reader.Where() + "a result out of range"};
+        r.Pieces = static_cast<std::int32_t>(pieces);
+        r.Lines = static_cast<std::int32_t>(lines);
       } catch (const Json::exception&) {
         throw InputError{reader.Where() + "not a line of tuning results"};
       }
@@ -724,12 +772,12 @@ std::optional<nlohmann::ordered_json> ReadTuneHistory(const std::string& path) {
     Json json = Json::parse(text);
     if (!json.is_object() || !json.contains("tune") || !json.contains("history"))
       throw InputError{path + ": neither a trace nor a tuning history"};
-    for (const Json& entry : json.at("history"))
-      for (const char* key : {"generation", "mean_score", "best_score", "elite_score"})
-        (void)entry.at(key).get<double>();
+    CheckHistory(json.at("history"));
     return json;
   } catch (const Json::exception&) {
     throw InputError{path + ": a tuning history that cannot be read"};
+  } catch (const InputError& e) {
+    throw InputError{path + ": a tuning history that cannot be read: " + e.Message};
   }
 }
 
@@ -749,8 +797,7 @@ std::string LearningCurvePage(const std::vector<std::string>& paths,
         {"elite_score", Json::array()},
         {"verdict", ""}};
     for (const Json& entry : history.at("history"))
-      for (const char* key : {"generation", "mean_score", "best_score", "elite_score"})
-        curve[key].push_back(entry.at(key));
+      for (const char* key : kHistoryScores) curve[key].push_back(entry.at(key));
     if (history.contains("result") && history["result"].contains("compare"))
       curve["verdict"] =
           "held-out comparison, A built-in and B tuned: " + history["result"]["compare"].value("verdict", "");

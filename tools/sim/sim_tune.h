@@ -67,6 +67,11 @@ double ObjectiveOf(TuneObjective objective, const GameResult& result);
 // The checkpoint: the settings, the state and the history, as --out holds it.
 nlohmann::ordered_json CheckpointJson(const TuneSettings& settings, const TuneState& state);
 
+// Reads a checkpoint back (--resume, --shard, --from): every setting and the state within the ranges
+// a run starts from, the history one entry per generation. Anything else throws InputError, one line
+// naming `path`.
+void ReadCheckpoint(const std::string& path, TuneSettings& settings, TuneState& state);
+
 struct TuneArgs {
   std::string Seed = "1";
   TuneSettings Settings;
