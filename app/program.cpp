@@ -164,7 +164,10 @@ void PlayingWork(Program& p, Platform& platform) {
   }
   if (p.Watch.AiView) ExplainWatchedDecision(p.Watch);
   DrawPlayScreen(platform, ShownGame(p.Looking, p.Play), p.Images);
-  DrawWatch(platform, p.Watch, p.Play, p.Looking.Shown, !p.Trial.On);
+  // A trial's piece is the next one between two pieces, which only the trial's position holds.
+  const bool nextPiece = p.Trial.On && p.Trial.Decision.Piece != p.Play.PieceCount;
+  DrawWatch(platform, p.Watch, nextPiece ? p.Trial.Position : p.Play, p.Looking.Shown,
+            p.Trial.On ? &p.Trial.Decision : nullptr);
   if (p.Trial.On) DrawTrial(platform, p.Trial.Position, p.Trial.Try);
   if (p.State != AppState::Playing) {
     EndGame(p, GameEnd::TopOut);

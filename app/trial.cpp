@@ -76,6 +76,7 @@ bool Start(const MouseSample& mouse, const Game& shown, WatchState& watch, Trial
   const std::int32_t kind = trial.Position.Piece.Kind;
   if (!StartPlacementTrial(trial.Try, trial.Position, Nearest(kind, 1, kSpawnColumn), watch.Weights))
     return false;
+  trial.Decision = ReportDecision(trial.Position, trial.Try.Decision);
   trial.On = true;
   trial.WasPaused = watch.Paused;
   trial.MouseColumn = PlayColumnAt(mouse.X, mouse.Y);

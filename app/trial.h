@@ -18,6 +18,7 @@ struct TrialState {
   bool WasPaused;            // the pause the trial found, given back when it is left
   Game Position;             // the position shown, with the piece to place at its start
   PlacementTrial Try;        // the ghost's placement against the AI's choice
+  DecisionReport Decision;   // the AI's choice and best alternatives, as its view reports a decision
   std::int32_t MouseColumn;  // the play-area column under the mouse in the last frame; 0 none
 };
 

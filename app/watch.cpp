@@ -97,14 +97,14 @@ void DrawLastGame(Canvas& canvas, const WatchState& watch) {
 }
 
 void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game, std::int32_t lookingBack,
-               bool reasons) {
+               const DecisionReport* trial) {
   if (lookingBack != 0) {
     char line[24];
     std::snprintf(line, sizeof line, "Piece %d", lookingBack);
     canvas.DrawText(kPauseTextX, kLookBackTextY, canvas.ColorFromRgb(255, 255, 255), line);
   } else if (watch.AiView) {
-    DrawAiView(canvas, game, watch.Decision, watch.WeightsName);
-    if (reasons) DrawAiReasons(canvas, game, watch.Decision, watch.Reasons);
+    DrawAiView(canvas, game, trial != nullptr ? *trial : watch.Decision, watch.WeightsName);
+    if (trial == nullptr) DrawAiReasons(canvas, game, watch.Decision, watch.Reasons);
   }
   if (watch.Paused) canvas.DrawText(kPauseTextX, kPauseTextY, canvas.ColorFromRgb(255, 255, 255), "Pause");
 }

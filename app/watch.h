@@ -94,9 +94,11 @@ std::int32_t StepOnePiece(const Game& game, const AppState& appState, StepFn ste
 // Drawn over the play screen: "Pause", and the AI's view when it is on. Draws nothing while the
 // game runs unpaused with the view off. A past piece's position on the screen (`lookingBack`, its
 // number; 0 none) is named in place of the AI's view, whose decision belongs to the game as it stands.
-// Without `reasons` the view leaves out its reasons' panel, where a trial shows its own.
+// In a trial the view reports `trial`, the AI's decision for the piece tried (`game` the position it
+// was decided in or the game showing that piece), and leaves out its reasons' panel, where the trial
+// shows its own.
 void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game, std::int32_t lookingBack = 0,
-               bool reasons = true);
+               const DecisionReport* trial = nullptr);
 
 // The outcome of `game`, number `gameNumber` of the run.
 GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending);

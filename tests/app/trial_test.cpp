@@ -106,6 +106,13 @@ std::vector<PanelLine> PanelLines(const std::vector<DrawCall>& draws) {
   return lines;
 }
 
+// The AI view's two lines above the field, empty where a line is not drawn.
+std::string ViewLines(const std::vector<DrawCall>& draws) {
+  const char* chosen = TextAt(draws, kAiViewTextX, kAiViewChosenY);
+  const char* alternatives = TextAt(draws, kAiViewTextX, kAiViewAlternativesY);
+  return std::string(chosen != nullptr ? chosen : "") + " / " + (alternatives != nullptr ? alternatives : "");
+}
+
 std::string RotationColumn(const Placement& p) {
   return "R" + std::to_string(p.Rotation) + " C" + std::to_string(p.Column);
 }
@@ -213,6 +220,7 @@ TEST_F(Trial, InAPausedGameTriesTheFallingPieceAndLeavesTheGameAsIfNeverTried) {
   Tap(kKeyT);
   ExpectTrialShown(*program, platform.Presented);
   EXPECT_EQ(Tried(*program).Rotation, 1) << "the ghost starts as the piece spawns";
+  EXPECT_EQ(ViewLines(platform.Presented), ViewLines(before)) << "the AI's view reports the piece tried";
   // The AI's choice is the one it made for this piece.
   const Placement& chosen = PlacementTable(paused.Piece.Kind).Items[program->Trial.Try.Decision.Chosen];
   EXPECT_EQ(chosen.Rotation, program->Watch.Decision.Chosen.Rotation);
@@ -286,6 +294,35 @@ TEST_F(Trial, InAPausedGameTriesTheFallingPieceAndLeavesTheGameAsIfNeverTried) {
   EXPECT_GT(program->Play.PieceCount, 20);
   EXPECT_TRUE(SameGame(twin->Play)) << "the game goes on as if never tried";
   EXPECT_TRUE(SameDraws(platform.Presented, twinPlatform.Presented));
+}
+
+// Paused between two pieces, a trial is of the next one: the AI's view above the field reports the
+// AI's decision for that piece, as the view shows it once the piece is played, not the piece before.
+TEST_F(Trial, BetweenTwoPiecesTheAiViewReportsTheNextPiece) {
+  program->Settings.FallInterval = 20;
+  StartGame();
+  Tap(kKeyTab);
+  FramesUntilPieces(8);
+  for (int i = 0; i < 1000 && program->Play.Phase != PlayPhase::Spawn; ++i) ASSERT_TRUE(Frame());
+  Tap(kKeyP);  // pauses in the frame it goes down
+  ASSERT_EQ(program->Play.Phase, PlayPhase::Spawn);
+  const std::int32_t piece = program->Play.PieceCount;
+  const std::string paused = ViewLines(platform.Presented);
+
+  Tap(kKeyT);
+  ASSERT_TRUE(program->Trial.On);
+  ASSERT_EQ(program->Trial.Position.PieceCount, piece + 1);
+  const std::string trying = ViewLines(platform.Presented);
+  EXPECT_NE(trying, paused);
+  Tap(kKeyRight);
+  Tap(kKeyUp);
+  EXPECT_EQ(ViewLines(platform.Presented), trying) << "the ghost's moves leave the AI's decision be";
+  Tap(kKeyT);
+  EXPECT_EQ(ViewLines(platform.Presented), paused);
+
+  Tap(kKeyN);
+  ASSERT_EQ(program->Watch.Decision.Piece, piece + 1);
+  EXPECT_EQ(ViewLines(platform.Presented), trying);
 }
 
 TEST_F(Trial, NotUnderTheHelpNorOnTheTitle) {
