@@ -5,6 +5,8 @@
 //  - the record of the first pieces equals the simulator's trace for the same seed and settings;
 //  - a paused game's timeline (End, Left, Right, Home) shows the boards the simulator's trace has
 //    for those pieces, and the game goes on from where it was paused;
+//  - C in a paused game starts the next game from the position looked at, and the AI plays on there
+//    as the simulator's game did (the same pieces, numbered on);
 //  - a trial in a paused game shows its panel and ghost, and leaving it gives back the very screen;
 //  - "Load Editmap" takes a file through the picker and "Save Editmap" gives it back as a download,
 //    both through the program's own map reader and writer;
@@ -181,6 +183,33 @@ runBrowserTest('page test', site, chromium, chromiumPath, async ({browser, base,
 
     await pressKey(page, 'p');
     compareRecords('seed 23, garbage 5, paused and looked back', await recordLines(page, latest + 10, 60000), want);
+    await context.close();
+  }
+  // C, paused and looking back: game 2 plays on from that position, its start line says from where,
+  // and its pieces are the simulator's game 1 from there on.
+  {
+    const {context, page} = await openPage(browser, base, '?seed=23&garbage=5&autostart=1&record=1', errors);
+    await recordLines(page, 12, 60000);
+    await pressKey(page, 'p');
+    const latest = await page.$eval('#record', (e) => (e.textContent.match(/"piece"/g) || []).length);
+    const from = latest - 3;
+    await pressKey(page, 'End');
+    for (let i = 0; i < 3; ++i) await pressKey(page, 'ArrowLeft');
+    await pressKey(page, 'KeyC');
+    const count = 12;
+    await page.waitForFunction(
+        (n) => (document.getElementById('record').textContent.match(/"game":2,"piece"/g) || []).length >= n, count,
+        {timeout: 60000, polling: 200});
+    const lines = (await page.$eval('#record', (e) => e.textContent)).split('\n');
+    const start = lines.map((l) => (l.startsWith('{"game":2,') && l.includes('"map"') ? JSON.parse(l) : null))
+                      .find((l) => l !== null);
+    assert.ok(start, 'game 2 has a start line');
+    assert.deepStrictEqual(start.from, {game: 1, piece: from}, 'game 2 starts from the piece looked at');
+    const want = simulatorPieces(['--seed', '23', '--garbage', '5'], from + count);
+    assert.deepStrictEqual(start.board, JSON.parse(want[from - 1]).board, 'game 2 starts from that board');
+    const got = lines.filter((l) => l.startsWith('{"game":2,"piece"')).slice(0, count)
+                    .map((l) => l.replace('{"game":2,', '{"game":1,'));
+    compareRecords('seed 23, garbage 5, continued from piece ' + from, got, want.slice(from));
     await context.close();
   }
   // A weight file served beside the page: the games play as the simulator's with that file, and a
