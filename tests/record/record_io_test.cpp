@@ -115,6 +115,55 @@ TEST_F(RecordFiles, StrictReadingNamesTheLineThatBreaksTheGame) {
   }
 }
 
+// A game continued from another's position counts on from it: its piece lines from the position's
+// next piece, its end line's counts with the position's pieces and clears; without an end line, its
+// result as far as its pieces tell starts from them too.
+TEST_F(RecordFiles, AContinuedGameCountsOnFromItsPosition) {
+  StartRecord start{2, 7, 1, 55, 1, {}, {}};
+  start.FromGame = 1;
+  start.FromPiece = start.From.Pieces = 40;
+  for (std::int32_t i = 1; i <= kBagSize; ++i)
+    start.From.Queue.Slots[i] = start.From.Queue.Slots[i + kBagSize] = i;
+  start.From.Clears.Counts[1] = 3;
+  RecordLineBuffer buffer;
+  const std::string begin(buffer, FormatStartLine(start, buffer));
+  const std::string pieces = PieceLine(2, 41) + PieceLine(2, 42, 1);
+  const struct {
+    std::string Text;
+    std::string Says;  // "" for a game read whole
+  } cases[] = {
+      {begin + pieces + EndLine(2, 42, "max-pieces", "[4,0,0,0]"), ""},
+      {begin + PieceLine(2, 1), "t.jsonl:2: piece 1 where piece 41 of game 2 was due"},
+      {begin + pieces + EndLine(2, 2, "max-pieces", "[1,0,0,0]"), "t.jsonl:4: the end line counts 2 pieces"},
+      {begin + pieces + EndLine(2, 42, "max-pieces", "[1,0,0,0]"),
+       "t.jsonl:4: the end line's clears do not match the pieces"},
+  };
+  for (const auto& c : cases) {
+    RecordGameReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(Write("t.jsonl", c.Text), error));
+    RecordGame game;
+    const bool read = reader.Next(game);
+    EXPECT_EQ(read, c.Says.empty()) << reader.Error();
+    if (read) {
+      EXPECT_EQ(game.PiecesBefore(), 40);
+      EXPECT_EQ(game.LastPiece(), 42);
+    } else {
+      EXPECT_NE(reader.Error().find(c.Says), std::string::npos) << reader.Error();
+    }
+  }
+
+  RecordGameReader lenient(RecordGameReader::Mode::Lenient);
+  std::string error;
+  ASSERT_TRUE(lenient.Open(Write("r.jsonl", begin + pieces), error));
+  RecordGame game;
+  ASSERT_TRUE(lenient.Next(game)) << lenient.Error();
+  EXPECT_FALSE(game.HasEnd);
+  EXPECT_EQ(game.Result.Pieces, 42);
+  EXPECT_EQ(game.Result.Clears[1], 4);
+  EXPECT_EQ(game.Result.Lines, 4);
+}
+
 // The program's record: runs append to it, so game numbers repeat, and a run cut by a crash leaves a
 // game without its end line. Each game is read as it was played.
 TEST_F(RecordFiles, LenientReadingTakesAppendedRunsAndCutGames) {
