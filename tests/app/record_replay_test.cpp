@@ -714,6 +714,24 @@ TEST(Continue, FromAReplayedPositionTheAiPlaysTheRecordsPiecesOnAndItsRecordRepl
   EXPECT_EQ(replayed.Messages[0].first,
             "game 2: " + std::to_string(replayed.Run.Checked - kFrom) + " pieces agreed");
   EXPECT_GE(replayed.Run.Checked, kPieces);
+
+  // Stepped to its pieces, as zorvel-sim render does: its first position is the one it started from.
+  RecordedGame again;
+  ASSERT_TRUE(ReadRecordedGame(continued, 2, 1, EditMap{}, again, error)) << error;
+  ReplayCursor cursor;
+  StartReplayCursor(cursor, again, 1);
+  EXPECT_FALSE(StepToPiece(cursor, kFrom - 1, error));
+  EXPECT_EQ(error, "game 2 has pieces 30 to " + std::to_string(again.Record.LastPiece()) + ", not 29");
+  const auto sameBoard = [](const Playfield& a, const Playfield& b) {
+    for (std::int32_t c = 1; c <= kColumns; ++c)
+      for (std::int32_t r = 1; r <= kRows; ++r)
+        if (a.Cells[c][r] != b.Cells[c][r]) return false;
+    return true;
+  };
+  ASSERT_TRUE(StepToPiece(cursor, kFrom, error)) << error;
+  EXPECT_TRUE(sameBoard(cursor.Play.Field, atFrom.Board));
+  ASSERT_TRUE(StepToPiece(cursor, kPieces, error)) << error;
+  EXPECT_TRUE(sameBoard(cursor.Play.Field, recorded.Record.Pieces[kPieces - 1].Board));
 }
 
 TEST(Record, RecordingAndReplayingAllocateNothingInTheFrameLoop) {
