@@ -1,11 +1,13 @@
 // The page on a phone and on a wide screen, in the system's Chromium, served from 127.0.0.1:
 //  - at every width from 320 to 2560 CSS px, portrait and landscape, with touch and without: no
 //    horizontal scroll, the canvas and the panel in view and apart, the largest size that fits
-//    (whole steps from 1x up);
+//    (whole steps from 1x up), the on-screen keys finger-high with their labels whole;
 //  - on a phone (390 x 844, touch): finger-sized buttons, the help on "?" and its heading naming
 //    "?" where the wide screen's names H or F1, the title's quit entry ending the program with an
 //    offer to start again, a tap that starts a game, the on-screen keys pausing, stepping and,
-//    held, acting once, a finger painting in the editor; the page reloads and plays offline;
+//    held, acting once; looking back with the arrow keys (held, they repeat) at the boards of the
+//    page's own record, a trial on T, a game continued on C; a finger painting in the editor; the
+//    page reloads and plays offline;
 //  - on a wide screen (1400 x 900, no touch): the panel right beside the canvas at 1x, no on-screen
 //    keys, the help on H and F1; installable; a new version replaces the old one when taken;
 //  - no console error anywhere.
@@ -34,6 +36,9 @@ const kHelpFill = [16, 24, 48];
 const kHelpProbe = {x: 633, y: 460};
 // The band of the help's first line, its keys' heading (yellow), in the picture's pixels.
 const kHelpHeading = {top: 8, bottom: 26};
+// The trial's panel over the previews (render/ai_view.h): its fill, right of its texts.
+const kTrialFill = [16, 24, 48];
+const kTrialProbe = {x: 632, y: 180};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -65,6 +70,13 @@ function measure(page) {
       canvas: box('screen'),
       panel: box('panel'),
       keys: document.getElementById('keys').hidden ? null : box('keys'),
+      keyButtons: [...document.querySelectorAll('#keys button')].map((b) => {
+        const label = document.createRange();
+        label.selectNodeContents(b);
+        const r = b.getBoundingClientRect();
+        return {label: b.getAttribute('aria-label') || b.textContent, height: r.height,
+                whole: label.getBoundingClientRect().width <= r.width};
+      }),
     };
   });
 }
@@ -79,7 +91,14 @@ async function checkFits(page, label) {
     assert.ok(m[name].left >= 0 && m[name].right <= m.viewWidth, label + ': ' + name + ' outside the view');
   }
   assert.ok(!overlap(m.canvas, m.panel), label + ': the canvas covers the panel');
-  if (m.keys) assert.ok(!overlap(m.keys, m.panel) && m.keys.top >= m.canvas.bottom, label + ': keys misplaced');
+  if (m.keys) {
+    assert.ok(!overlap(m.keys, m.panel) && m.keys.top >= m.canvas.bottom, label + ': keys misplaced');
+    for (const key of m.keyButtons) {
+      assert.ok(key.height >= 44, label + ': the key ' + key.label + ' is ' + key.height + ' px tall');
+      // In a view too low for the picture even at its least size, the keys are as narrow as it.
+      assert.ok(key.whole || m.scale === 0.25, label + ': the key ' + key.label + ' cuts its label');
+    }
+  }
   const below = m.keys ? m.keys.bottom : m.canvas.bottom;
   assert.ok(below <= m.viewHeight || m.scale === 0.25, label + ': the canvas (and its keys) taller than the view');
   // The largest size: whole steps from 1x, and the next step would not fit; below 1x the canvas
@@ -102,10 +121,14 @@ async function canvasShot(page) {
   return page.locator('#screen').screenshot();
 }
 
+// Whether the canvas shot's pixel at a point of the 640 x 480 picture is `want`, give or take.
+function picturePixelMatches(shot, point, want, tolerance) {
+  const [r, g, b] = shot.pixel(Math.floor(point.x * shot.width / 640), Math.floor(point.y * shot.height / 480));
+  return [r, g, b].every((v, i) => Math.abs(v - want[i]) <= tolerance);
+}
+
 async function helpShown(page) {
-  const shot = decodePng(await canvasShot(page));
-  const [r, g, b] = shot.pixel(Math.floor(kHelpProbe.x * shot.width / 640), Math.floor(kHelpProbe.y * shot.height / 480));
-  return [r, g, b].every((v, i) => Math.abs(v - kHelpFill[i]) <= 6);
+  return picturePixelMatches(decodePng(await canvasShot(page)), kHelpProbe, kHelpFill, 6);
 }
 
 // Where the help's keys' heading ends, in the picture's pixels: right of it only the fill.
@@ -137,6 +160,37 @@ async function standsStill(page) {
 
 async function recordLines(page) {
   return page.$eval('#record', (e) => Number(e.dataset.lines || 0));
+}
+
+async function recordedPieces(page) {
+  const text = await page.$eval('#record', (e) => e.textContent);
+  return text.split('\n').filter((l) => l.includes('"piece"')).map((l) => JSON.parse(l));
+}
+
+// The piece of the page's record whose board the field shows, cell by cell lit or dark at the
+// cells' centres ("Pause" and "Piece N" are drawn over columns 3 to 7 of rows 10 to 12).
+async function pieceShown(page) {
+  const shot = decodePng(await canvasShot(page));
+  const lit = (column, row) => !picturePixelMatches(shot, {x: 20 * column + 100, y: 470 - 20 * row}, [0, 0, 0], 50);
+  const shows = (board) => {
+    for (let row = 1; row <= 20; ++row) {
+      for (let column = 1; column <= 10; ++column) {
+        if (row >= 10 && row <= 12 && column >= 3 && column <= 7) continue;
+        if (lit(column, row) !== (board[row - 1][column - 1] !== 0)) return false;
+      }
+    }
+    return true;
+  };
+  const pieces = (await recordedPieces(page)).filter((line) => shows(line.board)).map((line) => line.piece);
+  assert.strictEqual(pieces.length, 1, 'the field shows the board of one recorded piece, not of [' + pieces + ']');
+  return pieces[0];
+}
+
+// Taps an on-screen key and waits until the program has run a few frames past it.
+async function tapKey(page, key) {
+  const before = await page.evaluate(() => Number(document.body.dataset.frames));
+  await page.tap('#keys [data-key="' + key + '"]');
+  await page.waitForFunction((n) => Number(document.body.dataset.frames) > n + 2, before, {timeout: 5000});
 }
 
 // A finger held on an element for `ms` (Playwright's tap lifts at once).
@@ -238,6 +292,39 @@ async function phone(browser, base, server, errors) {
     await page.$eval('#record-area', (e) => (e.hidden = true));  // as without record=1
     await page.screenshot({path: path.join(screenshots, 'page-phone.png'), scale: 'css'});
   }
+
+  // Looking back by touch, paused: the first tap of the left arrow shows the latest piece's position
+  // (or, between two pieces, the one before), the board the page's record has for it; the next tap
+  // the piece before; held, it goes on back; the right arrow comes on again.
+  await page.waitForFunction(() => (document.getElementById('record').textContent.match(/"piece"/g) || []).length >= 6,
+                             null, {timeout: 15000});
+  await tapKey(page, 'KeyP');
+  const latest = (await recordedPieces(page)).length;
+  await tapKey(page, 'ArrowLeft');
+  const looked = await pieceShown(page);
+  assert.ok(looked === latest || looked === latest - 1, 'Left shows piece ' + looked + ' of ' + latest);
+  await tapKey(page, 'ArrowLeft');
+  assert.strictEqual(await pieceShown(page), looked - 1, 'Left again');
+  await longPress(context, page, '#keys [data-key="ArrowLeft"]', 700);
+  await sleep(100);
+  const held = await pieceShown(page);
+  assert.ok(held < looked - 2, 'Left held repeats: from piece ' + (looked - 1) + ' to ' + held);
+  await tapKey(page, 'ArrowRight');
+  assert.strictEqual(await pieceShown(page), held + 1, 'Right');
+
+  // T tries the next piece there, its panel over the previews; T again gives back the screen.
+  const lookingBack = await canvasShot(page);
+  assert.ok(!picturePixelMatches(decodePng(lookingBack), kTrialProbe, kTrialFill, 6), 'no trial panel before T');
+  await tapKey(page, 'KeyT');
+  assert.ok(picturePixelMatches(decodePng(await canvasShot(page)), kTrialProbe, kTrialFill, 6), 'T: the trial panel');
+  await tapKey(page, 'KeyT');
+  assert.ok((await canvasShot(page)).equals(lookingBack), 'T again leaves the trial');
+
+  // C plays on from the position shown, in a game whose start line says where from.
+  await tapKey(page, 'KeyC');
+  await page.waitForFunction(() => document.getElementById('record').textContent.includes('"from"'), null,
+                             {timeout: 5000});
+  assert.ok(!(await standsStill(page)), 'the continued game runs');
 
   // A finger paints in the editor: along the bottom row from column 1 to 3, then saved.
   await page.tap('button[data-command="7"]');

@@ -84,26 +84,52 @@ const ZorvelPage = (() => {
   // size, drawn smooth. The canvas holds as many pixels as the screen shows, so texts stay sharp.
   function fitCanvas() {
     if (!canvas || !screenWidth) return;
+    // A phone's browser widens its view while the page overflows it: fitted to such a view, the
+    // page is fitted again to the view it leaves.
+    for (let i = 0; i < 3 && !fitCanvasOnce(); ++i) {}
+  }
+
+  // Fits the canvas to the view as it stands; false when the view changed meanwhile.
+  function fitCanvasOnce() {
     const width = document.documentElement.clientWidth - 2 * kPageMargin;
+    const viewWidth = window.innerWidth;
+    const viewHeight = window.innerHeight;
     const keys = element('keys');
-    const keysHeight = keys.hidden ? 0 : keys.offsetHeight + kKeysGap;
-    const tall = (window.innerHeight - 2 * kPageMargin - keysHeight) / screenHeight;
+    const area = element('screen-area');
+    const layout = element('layout');
+    // The on-screen keys, as wide as the canvas, take one line or two: their height at a width,
+    // measured stacked, where no width up to the view's pushes the panel out of it.
+    const keysHeightAt = (cssWidth) => {
+      if (keys.hidden) return 0;
+      layout.classList.add('stacked');
+      area.style.width = cssWidth + 'px';
+      return keys.offsetHeight + kKeysGap;
+    };
     const panel = element('panel');
     const panelWidth = panel.hidden ? 0 : panel.offsetWidth + kPanelGap;
-    // Never wider than the view; in a very low view, at least kMinScale even if it scrolls down.
-    const settle = (wide) => {
-      const fit = Math.min(wide, Math.max(tall, kMinScale));
-      return fit >= 1 ? Math.floor(fit) : fit;
+    const scaleFor = (keysHeight) => {
+      const tall = (viewHeight - 2 * kPageMargin - keysHeight) / screenHeight;
+      // Never wider than the view; in a very low view, at least kMinScale even if it scrolls down.
+      const settle = (wide) => {
+        const fit = Math.min(wide, Math.max(tall, kMinScale));
+        return fit >= 1 ? Math.floor(fit) : fit;
+      };
+      const beside = settle((width - panelWidth) / screenWidth);
+      const below = settle(width / screenWidth);
+      return {stacked: below > beside, cssScale: below > beside ? below : beside};
     };
-    const beside = settle((width - panelWidth) / screenWidth);
-    const below = settle(width / screenWidth);
-    const stacked = below > beside;
-    const cssScale = stacked ? below : beside;
-    element('layout').classList.toggle('stacked', stacked);
+    // The keys' height at the widest canvas first; where the canvas that leaves is too narrow for
+    // them on one line, again with two, which a narrower canvas keeps.
+    const widest = keysHeightAt(width);
+    let fit = scaleFor(widest);
+    const atFit = keysHeightAt(Math.floor(screenWidth * fit.cssScale));
+    if (atFit > widest) fit = scaleFor(atFit);
+    const {stacked, cssScale} = fit;
+    layout.classList.toggle('stacked', stacked);
 
     const cssWidth = Math.floor(screenWidth * cssScale);
     const cssHeight = Math.floor(screenHeight * cssScale);
-    element('screen-area').style.width = cssWidth + 'px';
+    area.style.width = cssWidth + 'px';
     canvas.style.width = cssWidth + 'px';
     canvas.style.height = cssHeight + 'px';
     const dpr = window.devicePixelRatio || 1;
@@ -116,7 +142,8 @@ const ZorvelPage = (() => {
     ctx.font = kFont;
     ctx.textBaseline = 'alphabetic';
     document.body.dataset.scale = String(cssScale);
-    document.body.dataset.fittedTo = window.innerWidth + 'x' + window.innerHeight;
+    document.body.dataset.fittedTo = viewWidth + 'x' + viewHeight;
+    return window.innerWidth === viewWidth && window.innerHeight === viewHeight;
   }
 
   page.openCanvas = function (width, height) {
@@ -293,7 +320,7 @@ const ZorvelPage = (() => {
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) canvas.addEventListener(type, lift);
   }
 
-  // The row of on-screen keys: each is held while a finger (or the mouse) holds it, so a tap is a
+  // The on-screen keys: each is held while a finger (or the mouse) holds it, so a tap is a
   // tap and a long press a held key, as on a keyboard.
   function listenToKeyButtons() {
     for (const button of element('keys').querySelectorAll('button[data-key]')) {
