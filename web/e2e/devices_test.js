@@ -2,12 +2,12 @@
 //  - at every width from 320 to 2560 CSS px, portrait and landscape, with touch and without: no
 //    horizontal scroll, the canvas and the panel in view and apart, the largest size that fits
 //    (whole steps from 1x up), the on-screen keys finger-high with their labels whole;
-//  - on a phone (390 x 844, touch): finger-sized buttons, the help on "?" and its heading naming
-//    "?" where the wide screen's names H or F1, the title's quit entry ending the program with an
-//    offer to start again, a tap that starts a game, the on-screen keys pausing, stepping and,
-//    held, acting once; looking back with the arrow keys (held, they repeat) at the boards of the
-//    page's own record, a trial on T, a game continued on C; a finger painting in the editor; the
-//    page reloads and plays offline;
+//  - on a phone (390 x 844, touch): finger-sized buttons, the help on "?" and its heading and
+//    tooltip naming no key where the wide screen's name H or F1, the title's quit entry ending the
+//    program with an offer to start again, a tap that starts a game, the on-screen keys pausing,
+//    stepping and, held, acting once; looking back with the arrow keys (held, they repeat) at the
+//    boards of the page's own record, a trial on T, a game continued on C; a finger painting in the
+//    editor; the page reloads and plays offline;
 //  - on a wide screen (1400 x 900, no touch): the panel right beside the canvas at 1x, no on-screen
 //    keys, the help on H and F1; installable; a new version replaces the old one when taken;
 //  - no console error anywhere.
@@ -250,6 +250,7 @@ async function phone(browser, base, server, errors) {
   assert.strictEqual(await page.evaluate(([x, y]) => document.elementFromPoint(x, y).dataset.command,
                                          [start.x + start.width / 2, start.y + start.height / 2]), '0');
 
+  assert.strictEqual(await page.getAttribute('#help-button', 'title'), 'Help', 'the tooltip names no key');
   await page.tap('#help-button');
   await waitForHelp(page, true);
   const headingEnd = await helpHeadingEnd(page);
@@ -362,6 +363,7 @@ async function wide(browser, base, server, errors) {
   const buttonHeight = (await page.locator('button[data-command="0"]').boundingBox()).height;
   assert.strictEqual(buttonHeight, 30, 'the panel as on the desktop');
 
+  assert.strictEqual(await page.getAttribute('#help-button', 'title'), 'Help (H or F1)');
   await page.keyboard.press('h');
   await waitForHelp(page, true);
   const headingEnd = await helpHeadingEnd(page);

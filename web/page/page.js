@@ -355,6 +355,10 @@ const ZorvelPage = (() => {
     const on = touchLayout === null ? screenHasTouch() : touchLayout;
     document.body.classList.toggle('touch', on);
     element('keys').hidden = !on;
+    // The help button's tooltip names keys only where there is a keyboard.
+    const help = element('help-button');
+    if (help.dataset.keysTitle === undefined) help.dataset.keysTitle = help.title;
+    help.title = on ? help.dataset.touchTitle : help.dataset.keysTitle;
     fitCanvas();
   }
 
