@@ -331,9 +331,11 @@ bool RecordGameReader::Next(RecordGame& game) {
       case RecordLineKind::End: {
         const GameResult& result = line_.End;
         // The program's records are checked piece by piece as they replay; traces are checked here.
-        if (!lenient && PlacedPieces(result, piece) != piece)
-          return Fail("the end line counts " + std::to_string(result.Pieces) + " pieces after " +
-                      std::to_string(piece) + " piece lines");
+        if (!lenient && PlacedPieces(result, piece) != piece) {
+          std::string lines = std::to_string(game.Pieces.size()) + " piece lines";
+          if (game.PiecesBefore() > 0) lines += " from piece " + std::to_string(game.PiecesBefore() + 1);
+          return Fail("the end line counts " + std::to_string(result.Pieces) + " pieces after " + lines);
+        }
         for (std::int32_t n = 1; n <= 4 && !lenient; ++n) {
           const std::int32_t before = game.PiecesBefore() > 0 ? game.Start->From.Clears.Counts[n] : 0;
           if (static_cast<std::int64_t>(before) + cleared[n] != result.Clears[n])

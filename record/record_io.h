@@ -115,7 +115,8 @@ struct RecordGame {
 // runs append to and a crash may cut, and which a replay checks piece by piece): a start line
 // begins a new game, game numbers may repeat, a game without an end line ends where the next one
 // starts or the file ends, and the end line's counts are taken as they are.
-// Pieces count up from 1 in both. Lines of kinds not known here are skipped.
+// Pieces count up from 1 in both, or on from a continued game's position. Lines of kinds not known here are
+// skipped.
 class RecordGameReader {
  public:
   enum class Mode { Strict, Lenient };

@@ -134,7 +134,10 @@ TEST_F(RecordFiles, AContinuedGameCountsOnFromItsPosition) {
   } cases[] = {
       {begin + pieces + EndLine(2, 42, "max-pieces", "[4,0,0,0]"), ""},
       {begin + PieceLine(2, 1), "t.jsonl:2: piece 1 where piece 41 of game 2 was due"},
-      {begin + pieces + EndLine(2, 2, "max-pieces", "[1,0,0,0]"), "t.jsonl:4: the end line counts 2 pieces"},
+      {begin + pieces + EndLine(2, 2, "max-pieces", "[1,0,0,0]"),
+       "t.jsonl:4: the end line counts 2 pieces after 2 piece lines from piece 41"},
+      {begin + EndLine(2, 42, "max-pieces", "[3,0,0,0]"),
+       "t.jsonl:2: the end line counts 42 pieces after 0 piece lines from piece 41"},
       {begin + pieces + EndLine(2, 42, "max-pieces", "[1,0,0,0]"),
        "t.jsonl:4: the end line's clears do not match the pieces"},
   };
