@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/replay_cursor.h"
 #include "art/art.h"
 #include "platform/gtk_control_panel.h"
 #include "platform/sdl_platform.h"
@@ -66,11 +67,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zorvel: %s\n", error.c_str());
       return zorvel::kExitBadUsage;
     }
-    const std::int32_t first = std::max(1, recorded.Record.PiecesBefore());
-    const std::int32_t last = recorded.Record.LastPiece();
-    if (options->ReplayPiece != 0 && (options->ReplayPiece < first || options->ReplayPiece > last)) {
-      std::fprintf(stderr, "zorvel: --piece %d: game %d has pieces %d to %d\n", options->ReplayPiece,
-                   recorded.Game, first, last);
+    if (options->ReplayPiece != 0 && !zorvel::ShowsPiece(recorded, options->ReplayPiece, error)) {
+      std::fprintf(stderr, "zorvel: --piece %d: %s\n", options->ReplayPiece, error.c_str());
       return zorvel::kExitBadUsage;
     }
     files.Replay = &recorded;

@@ -13,16 +13,19 @@ void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::
   cursor.State = AppState::Playing;
 }
 
-bool StepToPiece(ReplayCursor& cursor, std::int32_t piece, std::string& error) {
-  const RecordedGame& recorded = *cursor.Run.Recorded;
+bool ShowsPiece(const RecordedGame& recorded, std::int32_t piece, std::string& error) {
   // A game continued from another's position shows that position as its first.
   const std::int32_t first = std::max(1, recorded.Record.PiecesBefore());
   const std::int32_t last = recorded.Record.LastPiece();
-  if (piece < first || piece > last) {
-    error = "game " + std::to_string(recorded.Game) + " has pieces " + std::to_string(first) + " to " +
-            std::to_string(last) + ", not " + std::to_string(piece);
-    return false;
-  }
+  if (piece >= first && piece <= last) return true;
+  error = "game " + std::to_string(recorded.Game) + " has pieces " + std::to_string(first) + " to " +
+          std::to_string(last) + ", not " + std::to_string(piece);
+  return false;
+}
+
+bool StepToPiece(ReplayCursor& cursor, std::int32_t piece, std::string& error) {
+  const RecordedGame& recorded = *cursor.Run.Recorded;
+  if (!ShowsPiece(recorded, piece, error)) return false;
   // A piece takes at most a ready countdown, a lock delay and a clear of 60 frames each; the
   // bound only guards against a game that stopped moving.
   std::int32_t idle = 0;

@@ -26,6 +26,11 @@ struct ReplayCursor {
 void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval,
                        const SearchWeights& weights = kBuiltInSearchWeights);
 
+// Whether a replay of the game can show its position at piece `piece`: from piece 1, or from the
+// position a continued game started from, to its last piece. False with `error`, "game K has pieces
+// F to L, not N".
+bool ShowsPiece(const RecordedGame& recorded, std::int32_t piece, std::string& error);
+
 // Plays on, frame by frame, to the position at piece `piece`: the piece placed, its clear phase
 // and any garbage row done, the next piece not yet spawned; the queue and counters as they were
 // then. Pieces only go forward. False with a one-line `error` when the replay stopped before (a

@@ -173,5 +173,28 @@ TEST_F(Render, BadRequestsWriteNothing) {
             0);
 }
 
+// A game continued from piece 30 of another, with pieces 31 to 35: it shows the position it
+// started from and its own pieces, and names that range for any other.
+TEST_F(Render, AContinuedGameHasThePiecesFromItsPositionOn) {
+  const std::string trace = "tests/fuzz/corpus/record_game_fuzz/continuation";
+  const struct {
+    std::string Piece, To, Says;  // Says "" for a picture drawn
+  } cases[] = {
+      {"30", "35", ""},
+      {"36", "0", "game 2 has pieces 30 to 35, not 36"},
+      {"29", "0", "game 2 has pieces 30 to 35, not 29"},
+      {"31", "40", "game 2 has pieces 30 to 35, not 40"},
+  };
+  for (const auto& c : cases) {
+    const SimRun run =
+        Sim({"render", trace, "--game", "2", "--piece", c.Piece, "--to", c.To, "--out", Path("x.png")});
+    if (c.Says.empty()) {
+      EXPECT_EQ(run.Code, 0) << run.Err;
+    } else {
+      EXPECT_EQ(run.Err, "zorvel-sim: " + trace + ": " + c.Says + "\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvel::sim

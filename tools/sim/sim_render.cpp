@@ -56,11 +56,8 @@ int RunRender(const RenderArgs& args, std::ostream& out, std::ostream& /*err*/) 
   const SearchWeights weights = WeightsOption(args.Weights, inputs);
   if (!CheckReplayWeights(*recorded, weights.Weights, args.Weights, error)) throw InputError{error};
   if (!CheckOutputPath(args.Out, inputs, error)) throw InputError{error};
-  const std::int32_t pieces = recorded->Record.LastPiece();
-  if (last > pieces) {
-    throw InputError{args.Trace + ": game " + std::to_string(recorded->Game) + " has " +
-                     std::to_string(pieces) + " pieces, not " + std::to_string(last)};
-  }
+  if (!ShowsPiece(*recorded, args.Piece, error) || !ShowsPiece(*recorded, last, error))
+    throw InputError{args.Trace + ": " + error};
 
   const std::unique_ptr<OffscreenPlatform> screen = CreateOffscreenPlatform();
   if (screen->Initialise() != 0) throw InputError{"cannot draw in memory"};
