@@ -82,7 +82,8 @@ void EndGame(Program& p, GameEnd ending) {
   const GameResult result = RecordGameEnd(p.Recorder, p.Play, ending);
   if (p.RecordFile.IsOpen()) p.RecordFile.Sync();
   if (p.ResultsFile.IsOpen()) {
-    const std::size_t length = FormatResultLine(result, GameRunSeed(p), p.Play.InForce, p.Recorder.Line);
+    const std::size_t length =
+        FormatResultLine(result, GameRunSeed(p), p.Play.InForce, p.Watch.WeightsDigest, p.Recorder.Line);
     if (p.ResultsFile.Append(p.Recorder.Line, length)) p.ResultsFile.Sync();
   }
   p.ContinuedFrom = 0;

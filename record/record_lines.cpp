@@ -447,10 +447,12 @@ std::size_t FormatEndLine(const GameResult& result, RecordLineBuffer& buffer) {
 }
 
 std::size_t FormatResultLine(const GameResult& result, std::uint64_t runSeed, const ValuesInForce& settings,
-                             RecordLineBuffer& buffer) {
+                             const char* weights, RecordLineBuffer& buffer) {
   LineWriter line(buffer);
   EndFields(line, result).Text(",\"seed\":").Unsigned(runSeed).Text(",\"speed\":").Int(settings.FallInterval);
   line.Text(",\"garbage\":").Int(settings.GarbageInterval).Text(",\"lookahead\":").Int(settings.LookAhead);
+  ZORVEL_ASSERT(std::strlen(weights) < sizeof(StartRecord::Weights));
+  if (weights[0] != '\0') line.Text(",\"weights\":").String(weights);
   line.Text("}\n");
   return line.Size();
 }

@@ -14,7 +14,7 @@
 //   piece   {"game":1,"piece":1,"kind":"T","next":["I","O"],"rotation":1,"column":4,"row":2,
 //            "cleared":0,"garbage":null,"board":[[row 1],...,[row 20]]}
 //   end     {"game":1,"end":"topout","pieces":90,"clears":[5,1,0,0]}
-//   results the end line with "seed", "speed", "garbage" and "lookahead" added
+//   results the end line with "seed", "speed", "garbage", "lookahead" and "weights" added
 #pragma once
 
 #include <cstddef>
@@ -124,9 +124,10 @@ std::size_t FormatStartLine(const StartRecord& start, RecordLineBuffer& buffer);
 std::size_t FormatChangeLine(const ChangeRecord& change, RecordLineBuffer& buffer);
 std::size_t FormatPieceLine(const PieceRecord& piece, RecordLineBuffer& buffer);
 std::size_t FormatEndLine(const GameResult& result, RecordLineBuffer& buffer);
-// The results file's line: the end line with the run's seed and the settings in force.
+// The results file's line: the end line with the run's seed, the settings in force and, unless
+// empty, the digest of the AI's weights in play, as the start line names them.
 std::size_t FormatResultLine(const GameResult& result, std::uint64_t runSeed, const ValuesInForce& settings,
-                             RecordLineBuffer& buffer);
+                             const char* weights, RecordLineBuffer& buffer);
 
 enum class RecordLineKind : std::int32_t { Run, Start, Change, Piece, End, Other };
 

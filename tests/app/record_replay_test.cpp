@@ -571,8 +571,11 @@ TEST(Results, OneLinePerFinishedGameWithSeedAndSettings) {
   WriteLines(path, {"{\"kept\":true}"});  // appended to, never replaced
   ProgramOptions options;
   options.ResultsPath = path;
+  EvaluationWeights tuned = kBuiltInWeights;
+  tuned.Hole = 100;
   {
     Window window(31, options);
+    UseWeights(window.Play->Watch, tuned, "tuned.json");
     window.Play->Settings = GameSettings{1, 15, 1, 1};
     for (int game = 1; game <= 2; ++game) {
       window.Press(kCommandStartReset);
@@ -590,6 +593,7 @@ TEST(Results, OneLinePerFinishedGameWithSeedAndSettings) {
   EXPECT_EQ(second["speed"], 1);
   EXPECT_EQ(second["garbage"], 15);
   EXPECT_EQ(second["lookahead"], 1);
+  EXPECT_EQ(second["weights"], WeightsDigest(tuned));
 }
 
 TEST(Record, AFileThatCannotBeWrittenIsToldOnceAndTheGameGoesOn) {

@@ -103,12 +103,20 @@ TEST(RecordLines, EveryKindRoundTrips) {
   ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
   EXPECT_EQ(line.End.Lines, 9);
 
-  n = FormatResultLine(result, 7, ValuesInForce{10, 55, 1, 1}, buffer);
+  n = FormatResultLine(result, 7, ValuesInForce{10, 55, 1, 1}, "", buffer);
   EXPECT_EQ(std::string(buffer, n),
             "{\"game\":4,\"end\":\"topout\",\"pieces\":90,\"clears\":[5,0,0,1],\"seed\":7,\"speed\":10,"
             "\"garbage\":55,\"lookahead\":1}\n");
-  ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
-  EXPECT_EQ(line.Kind, RecordLineKind::End);  // a results line reads as an end line
+  result.Lines = 9;  // as the reader counts them from the clears
+  // Naming the weights adds a key and takes nothing from what a reader of the line had.
+  for (const std::string weights : {"", "0123456789abcdef"}) {
+    n = FormatResultLine(result, 7, ValuesInForce{10, 55, 1, 1}, weights.c_str(), buffer);
+    const std::string tail = weights.empty() ? "" : ",\"weights\":\"" + weights + "\"";
+    EXPECT_EQ(std::string(buffer, n).substr(n - tail.size() - 16), ",\"lookahead\":1" + tail + "}\n");
+    ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
+    EXPECT_EQ(line.Kind, RecordLineKind::End);  // a results line reads as an end line
+    EXPECT_EQ(std::memcmp(&line.End, &result, sizeof result), 0);
+  }
 
   RunRecord run{"zorvel-sim 1.0.0", 7, 200, 1000, 3, 64, 2, 10, "0123456789abcdef"};
   n = FormatRunLine(run, buffer);
