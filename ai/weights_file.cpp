@@ -1,9 +1,10 @@
 #include "ai/weights_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
+
+#include "base/digest.h"
 
 namespace zorvel {
 namespace {
@@ -107,14 +108,7 @@ std::string WeightsJson(const EvaluationWeights& weights) {
 }
 
 std::string WeightsDigest(const EvaluationWeights& weights) {
-  std::uint64_t hash = 14695981039346656037u;
-  for (const char c : WeightsJson(weights)) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211u;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return hex;
+  return TextDigest(WeightsJson(weights));
 }
 
 }  // namespace zorvel

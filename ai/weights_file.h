@@ -17,8 +17,7 @@ bool ReadWeightsFile(const std::string& path, EvaluationWeights& weights, FileId
 // The weights as a weight file: one name a line, in the table's order.
 std::string WeightsJson(const EvaluationWeights& weights);
 
-// What records and traces call a set: 16 lower-case hexadecimal digits of an FNV-1a hash of its
-// weight file. It tells sets apart; it is no guard against forgery.
+// What records and traces call a set: the TextDigest of its weight file.
 std::string WeightsDigest(const EvaluationWeights& weights);
 
 }  // namespace zorvel

@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "base/digest.h"
 #include "field/random.h"
 #include "files/safe_file.h"
 #include "record/record_io.h"
@@ -108,18 +109,9 @@ Json SettingsJson(const TuneSettings& s) {
               {"compare_games", s.CompareGames}};
 }
 
-// FNV-1a of the text: tells states apart, no guard against forgery.
-std::string Digest(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037u;
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return hex;
-}
-
 // What the next generation plays depends on the settings and the state's mean and spread only.
 std::string StateDigest(const TuneSettings& settings, const TuneState& state) {
-  return Digest(Json{
+  return TextDigest(Json{
       {"settings", SettingsJson(settings)},
       {"generation", state.Generation},
       {"mean", state.Mean},
