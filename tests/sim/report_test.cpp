@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
+#include "record/record_lines.h"
 #include "tests/sim/sim_test_support.h"
 #include "tools/sim/report_assets.h"
 #include "tools/sim/sim_report.h"
@@ -116,6 +118,46 @@ TEST_F(Report, LinesOfOtherKindsAreSkipped) {
   Put("broken.jsonl", record);
   ReportData(Path("broken.jsonl"), error);
   EXPECT_EQ(error, Path("broken.jsonl") + ":4: \"kind\" is not a piece letter");
+}
+
+// A game continued from another's position (C in the window) did not play its first pieces: a
+// report refuses it rather than count them as survived.
+TEST_F(Report, AContinuedGameIsRefused) {
+  ASSERT_EQ(Sim({"play", "--seed", "4", "--max-pieces", "40", "--trace", Path("t.jsonl")}).Code, 0);
+  std::string record;
+  StartRecord start{};
+  std::int32_t clears[5] = {};
+  std::string continued;
+  std::istringstream lines(Slurp(Path("t.jsonl")));
+  for (std::string text; std::getline(lines, text);) {
+    record += text + "\n";
+    RecordLine line;
+    std::string error;
+    ASSERT_TRUE(ParseRecordLine(text, line, error)) << error;
+    if (line.Kind == RecordLineKind::Start) start = line.Start;
+    if (line.Kind == RecordLineKind::Piece && line.Piece.Piece <= 20) ++clears[line.Piece.Cleared];
+    // Game 2 goes on from piece 20 of game 1 as game 1 went on.
+    if (line.Kind == RecordLineKind::End || (line.Kind == RecordLineKind::Piece && line.Piece.Piece > 20))
+      continued += "{\"game\":2," + text.substr(text.find(',') + 1) + "\n";
+  }
+  start.Game = 2;
+  start.FromGame = 1;
+  start.FromPiece = start.From.Pieces = 20;
+  for (std::int32_t i = 1; i <= kBagSize; ++i)
+    start.From.Queue.Slots[i] = start.From.Queue.Slots[i + kBagSize] = i;
+  for (std::int32_t n = 1; n <= 4; ++n) start.From.Clears.Counts[n] = clears[n];
+  RecordLineBuffer buffer;
+  Put("continued.jsonl", record + std::string(buffer, FormatStartLine(start, buffer)) + continued);
+
+  std::string error;
+  ReportData(Path("continued.jsonl"), error);
+  EXPECT_EQ(
+      error,
+      Path("continued.jsonl") +
+          ": game 2 plays on from piece 20 of game 1: a report takes only games played from their start");
+  error.clear();
+  ReportData(Path("t.jsonl"), error);
+  EXPECT_EQ(error, "");
 }
 
 TEST_F(Report, PageHoldsTheLibraryAndNoTextCanCloseItsScripts) {

@@ -181,6 +181,14 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
   std::string partial;
   RecordGame game;
   while (reader.Next(game)) {
+    // Such a game survived its first pieces elsewhere, perhaps under other settings or weights: its
+    // survival and course would count them as its own.
+    if (game.Start.has_value() && game.Start->FromGame != 0) {
+      error = path + ": game " + std::to_string(game.Game) + " plays on from piece " +
+              std::to_string(game.Start->FromPiece) + " of game " + std::to_string(game.Start->FromGame) +
+              ": a report takes only games played from their start";
+      return {};
+    }
     for (std::size_t i = 0; i < game.Pieces.size(); ++i) {
       const PieceRecord& piece = game.Pieces[i];
       std::int32_t height = 0;
