@@ -66,9 +66,8 @@ std::int32_t NextRotation(std::int32_t kind, std::int32_t rotation) {
 
 // The reference column that puts the leftmost cell of the kind in `rotation` into `column`.
 std::int32_t ReferenceForLeftEdge(std::int32_t kind, std::int32_t rotation, std::int32_t column) {
-  std::int32_t left = 3;
-  for (const CellOffset& cell : ShapeCells(kind, rotation).Cells) left = cell.Dc < left ? cell.Dc : left;
-  return column - left;
+  // The first reference column puts the leftmost cell into column 1.
+  return ReferenceColumns(kind, rotation).First + column - 1;
 }
 
 bool Start(const MouseSample& mouse, const Game& shown, WatchState& watch, TrialState& trial) {
