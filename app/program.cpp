@@ -29,7 +29,9 @@ void ResetProgramGame(Program& p) {
 void TitleWork(Program& p, Platform& platform) {
   ResetProgramGame(p);
   DrawPlayScreen(platform, p.Play, p.Images);
-  DrawLastGame(platform, p.Watch);
+  // The last game's result shows with the AI's view.
+  const FinishedGame& last = p.Watch.LastGame;
+  if (p.Watch.AiView && last.Valid) DrawLastGame(platform, last.Result, last.Seed, last.Settings);
   if (p.Help.Shown) return;  // the help takes the keys
   TitleMenuInput(p.Keys, p.TitleCursor, p.State);
   TitleWatchInput(p.Keys, p.Watch);
@@ -66,7 +68,7 @@ void StartWork(Program& p) {
                   p.Watch.WeightsDigest, p.ContinuedFrom);
   p.Watch.Paused = false;
   p.Watch.InGame = true;
-  p.Watch.LastGame = GameOutcome{};
+  p.Watch.LastGame = FinishedGame{};
   p.Watch.Decision = DecisionReport{};
   p.Watch.Reasons = DecisionExplanation{};
   ClearTimeline(p.Looking);
@@ -78,8 +80,8 @@ void StartWork(Program& p) {
 
 void EndGame(Program& p, GameEnd ending) {
   p.Watch.InGame = false;
-  p.Watch.LastGame = OutcomeOf(p.Play, GameNumber(p), GameRunSeed(p), ending);
   const GameResult result = RecordGameEnd(p.Recorder, p.Play, ending);
+  p.Watch.LastGame = FinishedGame{true, result, GameRunSeed(p), p.Play.InForce};
   if (p.RecordFile.IsOpen()) p.RecordFile.Sync();
   if (p.ResultsFile.IsOpen()) {
     const std::size_t length =
@@ -167,8 +169,8 @@ void PlayingWork(Program& p, Platform& platform) {
   DrawPlayScreen(platform, ShownGame(p.Looking, p.Play), p.Images);
   // A trial's piece is the next one between two pieces, which only the trial's position holds.
   const bool nextPiece = p.Trial.On && p.Trial.Decision.Piece != p.Play.PieceCount;
-  DrawWatch(platform, p.Watch, nextPiece ? p.Trial.Position : p.Play, p.Looking.Shown,
-            p.Trial.On ? &p.Trial.Decision : nullptr);
+  DrawWatchView(platform, nextPiece ? p.Trial.Position : p.Play,
+                ViewOf(p.Watch, p.Looking.Shown, p.Trial.On ? &p.Trial.Decision : nullptr));
   if (p.Trial.On) DrawTrial(platform, p.Trial.Position, p.Trial.Try);
   if (p.State != AppState::Playing) {
     EndGame(p, GameEnd::TopOut);

@@ -11,20 +11,17 @@
 #include "app/input.h"
 #include "flow/game.h"
 #include "flow/settings.h"
-#include "platform/canvas.h"
 #include "record/record_lines.h"
+#include "render/watch_view.h"
 
 namespace zorvel {
 
-// The result of the last game of this run, kept until the next game starts.
-struct GameOutcome {
-  bool Valid;          // false until a game has ended
-  std::int32_t Game;   // counts the games of this run from 1
-  std::uint64_t Seed;  // the run's seed; the game played from a seed mixed from it and Game
-  std::int32_t Pieces;
-  std::int32_t Clears[5];  // [1..4]: clears of one to four rows
+// The last game of this run, kept until the next game starts: what its results line states.
+struct FinishedGame {
+  bool Valid;  // false until a game has ended
+  GameResult Result;
+  std::uint64_t Seed;      // the run's seed; the game played from a seed mixed from it and its number
   ValuesInForce Settings;  // in force when it ended
-  GameEnd Ending;          // TopOut once the game-over animation has run to its end, or Stopped
 };
 
 // As much of a weight file's name as the AI's view shows.
@@ -39,7 +36,7 @@ struct WatchState {
   Game Decided;                 // the game as the AI saw it for that decision, before its piece dropped
   DecisionExplanation Reasons;  // that decision explained, once the AI's view asked for it
   bool InGame;                  // a game has started and not yet ended
-  GameOutcome LastGame;
+  FinishedGame LastGame;
   SearchWeights Weights = kBuiltInSearchWeights;  // the AI's, for the whole run
   char WeightsName[kWeightsNameSize];             // the file they came from; empty for the built-in set
   char WeightsDigest[17];                         // what the record's start lines call them
@@ -91,32 +88,10 @@ std::int32_t StepOnePiece(const Game& game, const AppState& appState, StepFn ste
   return steps;
 }
 
-// Drawn over the play screen: "Pause", and the AI's view when it is on. Draws nothing while the
-// game runs unpaused with the view off. A past piece's position on the screen (`lookingBack`, its
-// number; 0 none) is named in place of the AI's view, whose decision belongs to the game as it stands.
-// In a trial the view reports `trial`, the AI's decision for the piece tried (`game` the position it
-// was decided in or the game showing that piece), and leaves out its reasons' panel, where the trial
-// shows its own.
-void DrawWatch(Canvas& canvas, const WatchState& watch, const Game& game, std::int32_t lookingBack = 0,
-               const DecisionReport* trial = nullptr);
-
-// The outcome of `game`, number `gameNumber` of the run.
-GameOutcome OutcomeOf(const Game& game, std::int32_t gameNumber, std::uint64_t runSeed, GameEnd ending);
-
-// The last game's result, in the title screen's empty preview area, while the AI's view is on;
-// nothing before a game ended.
-void DrawLastGame(Canvas& canvas, const WatchState& watch);
-
-// Left edge and first line of the result on the title screen: right of the wall, where the
-// previews are drawn during a game.
-inline constexpr std::int32_t kResultX = 360;
-inline constexpr std::int32_t kResultY = 60;
-inline constexpr std::int32_t kResultLineHeight = 25;
-
-// Where "Pause" goes: over the cell area, below "Ready" and "Go".
-inline constexpr std::int32_t kPauseTextX = 150;
-inline constexpr std::int32_t kPauseTextY = 230;
-// Where "Piece N" goes while a past position is shown: below "Pause".
-inline constexpr std::int32_t kLookBackTextY = 255;
+// What the aids show over the play screen: a past piece's position on the screen (`lookingBack`,
+// its number; 0 none) is named in place of the AI's view. In a trial the view reports `trial`, the
+// AI's decision for the piece tried, and leaves out its reasons' panel, where the trial shows its own.
+WatchView ViewOf(const WatchState& watch, std::int32_t lookingBack = 0,
+                 const DecisionReport* trial = nullptr);
 
 }  // namespace zorvel

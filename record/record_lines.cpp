@@ -346,18 +346,6 @@ std::string BadSeedMessage(std::string_view option, std::string_view text) {
          std::string(text) + "\"";
 }
 
-const char* GameEndName(GameEnd end) {
-  switch (end) {
-    case GameEnd::TopOut:
-      return "topout";
-    case GameEnd::MaxPieces:
-      return "max-pieces";
-    case GameEnd::Stopped:
-      return "stopped";
-  }
-  return "unknown";
-}
-
 std::int32_t PlacedPieces(const GameResult& result, std::int32_t pieceLines) {
   const bool countsOneMore =
       result.End == GameEnd::TopOut || (result.End == GameEnd::Stopped && result.Pieces == pieceLines + 1);

@@ -27,6 +27,7 @@
 #include "field/playfield.h"
 #include "flow/continuation.h"
 #include "flow/game.h"
+#include "flow/game_result.h"
 
 namespace zorvel {
 
@@ -98,20 +99,6 @@ struct PieceRecord {
   std::int32_t Cleared;     // rows this piece removed
   std::int32_t GarbageGap;  // gap column of a garbage row raised after it; 0 for none
   Playfield Board;          // rows 1..20 after the clear phase and any garbage row
-};
-
-// How a game ended: a spawn found no room; the simulator's piece limit; the program's control
-// panel left the game for the title or the editor.
-enum class GameEnd : std::int32_t { TopOut, MaxPieces, Stopped };
-const char* GameEndName(GameEnd end);
-
-// A game's end line.
-struct GameResult {
-  std::int32_t Game = 0;
-  std::int32_t Pieces = 0;      // PieceCount at the end; a failed spawn counts
-  std::int32_t Lines = 0;       // rows removed, from Clears
-  std::int32_t Clears[5] = {};  // [1..4]
-  GameEnd End = GameEnd::MaxPieces;
 };
 
 // The pieces a finished game placed: a top-out counts the spawn that found no room, and a game left

@@ -40,16 +40,6 @@ void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t 
   record.Board = game.Field;
 }
 
-GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t lines, GameEnd end) {
-  GameResult result;
-  result.Game = gameNumber;
-  result.Pieces = game.PieceCount;
-  result.Lines = lines;
-  for (std::int32_t n = 1; n <= 4; ++n) result.Clears[n] = game.Clears.Counts[n];
-  result.End = end;
-  return result;
-}
-
 void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t gameNumber, std::uint64_t runSeed,
                      const EditMap& map, const char* weights, std::int32_t fromGame) {
   recorder.Game = gameNumber;

@@ -35,9 +35,6 @@ struct GameRecorder {
 // the piece removed (the marks outlive the removal: MarkedRowCount).
 void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t cleared, PieceRecord& record);
 
-// The result of `game` as its end line states it.
-GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t lines, GameEnd end);
-
 // The start line of a game that `game` has just been reset for, and the recorder made ready for it.
 // `weights`, the digest of the AI's weights, goes into the line unless empty (a trace's run line
 // states it once for all its games). A game that plays on from game `fromGame`'s position

@@ -28,21 +28,23 @@ void DrawOutline(Canvas& canvas, std::int32_t kind, const ReportedPlacement& p, 
     if (column < 1 || column > kColumns || row < 1 || row > kRows) continue;
     const std::int32_t x = CellX(column);
     const std::int32_t y = CellY(row);
-    if (!HasCell(cells, cell.Dc - 1, cell.Dr)) canvas.DrawBox(x, y, x + width, y + 20, color, true);
-    if (!HasCell(cells, cell.Dc + 1, cell.Dr)) canvas.DrawBox(x + 20 - width, y, x + 20, y + 20, color, true);
-    if (!HasCell(cells, cell.Dc, cell.Dr + 1)) canvas.DrawBox(x, y, x + 20, y + width, color, true);
-    if (!HasCell(cells, cell.Dc, cell.Dr - 1)) canvas.DrawBox(x, y + 20 - width, x + 20, y + 20, color, true);
+    const std::int32_t right = x + kCellSize;
+    const std::int32_t bottom = y + kCellSize;
+    if (!HasCell(cells, cell.Dc - 1, cell.Dr)) canvas.DrawBox(x, y, x + width, bottom, color, true);
+    if (!HasCell(cells, cell.Dc + 1, cell.Dr)) canvas.DrawBox(right - width, y, right, bottom, color, true);
+    if (!HasCell(cells, cell.Dc, cell.Dr + 1)) canvas.DrawBox(x, y, right, y + width, color, true);
+    if (!HasCell(cells, cell.Dc, cell.Dr - 1)) canvas.DrawBox(x, bottom - width, right, bottom, color, true);
   }
 }
 
 // The reasons' panel: its box from kAiReasonsTop down as far as `lines` lines go (at most to the
-// screen's bottom), then its lines, each a name and two values in their columns, one every
-// kAiReasonsLineHeight pixels.
+// screen's bottom), then its lines, each a name and two values in their columns.
 class TermsPanel {
  public:
   TermsPanel(Canvas& canvas, std::int32_t lines, Color firstColor, Color secondColor, bool showSecond)
       : canvas_(canvas), firstColor_(firstColor), secondColor_(secondColor), showSecond_(showSecond) {
-    const std::int32_t bottom = std::min(kScreenHeight, kAiReasonsTop + 8 + lines * kAiReasonsLineHeight);
+    const std::int32_t bottom =
+        std::min(kScreenHeight, kAiReasonsTop + 2 * kAiReasonsInset + lines * kAiReasonsLineHeight);
     canvas.DrawBox(kAiReasonsLeft, kAiReasonsTop, kScreenWidth, bottom, canvas.ColorFromRgb(16, 24, 48),
                    true);
   }
@@ -87,7 +89,7 @@ class TermsPanel {
   Color firstColor_;
   Color secondColor_;
   bool showSecond_;
-  std::int32_t y_ = kAiReasonsTop + 4;
+  std::int32_t y_ = kAiReasonsTop + kAiReasonsInset;
 };
 
 }  // namespace

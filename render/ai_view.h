@@ -5,6 +5,7 @@
 
 #include "ai/ai_driver.h"
 #include "ai/placement_explain.h"
+#include "field/screen_geometry.h"
 #include "flow/game.h"
 #include "platform/canvas.h"
 
@@ -28,20 +29,5 @@ void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& repor
 // term in which they differ with both values, both scores, and the tried placement's rank among all
 // placements of the piece.
 void DrawTrial(Canvas& canvas, const Game& position, const PlacementTrial& trial);
-
-// The reasons' panel: from kAiReasonsLeft and kAiReasonsTop to the screen's right edge and as far
-// down as its lines go; a line every kAiReasonsLineHeight pixels, a column each for the term's name and the
-// two values.
-inline constexpr std::int32_t kAiReasonsLeft = 330;
-inline constexpr std::int32_t kAiReasonsTop = 170;
-inline constexpr std::int32_t kAiReasonsLineHeight = 18;
-inline constexpr std::int32_t kAiReasonsNameX = kAiReasonsLeft + 6;
-inline constexpr std::int32_t kAiReasonsChosenX = 486;
-inline constexpr std::int32_t kAiReasonsOtherX = 566;
-
-// Top-left corners of the two text lines, above the wall and right of where "End" goes.
-inline constexpr std::int32_t kAiViewTextX = 110;
-inline constexpr std::int32_t kAiViewChosenY = 4;
-inline constexpr std::int32_t kAiViewAlternativesY = 26;
 
 }  // namespace zorvel

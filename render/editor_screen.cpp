@@ -42,7 +42,7 @@ void DrawEditor(Canvas& canvas, const EditorState& editor, const ImageHandles& i
   }
   DrawBrush(canvas, images, editor.EditBrush, kBrushDisplayX, kBrushDisplayY);
 
-  canvas.DrawText(0, 0, canvas.ColorFromRgb(255, 255, 255), "Edit Mode");
+  canvas.DrawText(kCornerTextX, kCornerTextY, canvas.ColorFromRgb(255, 255, 255), "Edit Mode");
 }
 
 }  // namespace zorvel

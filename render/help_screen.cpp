@@ -5,8 +5,6 @@
 namespace zorvel {
 namespace {
 
-constexpr std::int32_t kHeadingX = 14;
-
 struct HelpSection {
   const char* Heading;
   std::span<const HelpLine> Lines;
@@ -30,7 +28,7 @@ void DrawHelpScreen(Canvas& canvas, HelpClosing closing, std::span<const HelpLin
   canvas.DrawBox(kHelpEdge, kHelpEdge, kScreenWidth - kHelpEdge, kScreenHeight - kHelpEdge, fill, true);
   std::int32_t y = kHelpFirstLineY;
   for (const HelpSection& section : sections) {
-    canvas.DrawText(kHeadingX, y, edge, section.Heading);
+    canvas.DrawText(kHelpHeadingX, y, edge, section.Heading);
     y += lineHeight;
     for (const HelpLine& line : section.Lines) {
       canvas.DrawText(kHelpNameX, y, white, line.Name);

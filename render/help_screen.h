@@ -55,17 +55,9 @@ inline constexpr HelpLine kHelpButtons[] = {
 // page's "?" button.
 enum class HelpClosing : std::int32_t { Keys, TouchButton };
 
-// The help covers the whole screen: a yellow edge kHelpEdge pixels wide, filled with kHelpFill.
-inline constexpr std::int32_t kHelpEdge = 2;
+// The help's fill inside its yellow edge; where its lines go is the screen's geometry.
 inline constexpr std::int32_t kHelpFill[3] = {16, 24, 48};
-// A heading, then its lines, for the keys, the labels and the buttons, from kHelpFirstLineY down to
-// at most kHelpLastLineY (a line's text reaches 17 px below its top). The lines stand as far apart as
-// fits, kHelpRoomyLineHeight at most and never closer than kHelpTightLineHeight, so that the 16 px text
-// still reads when the lists grow.
-inline constexpr std::int32_t kHelpFirstLineY = 8;
-inline constexpr std::int32_t kHelpLastLineY = 452;
-inline constexpr std::int32_t kHelpRoomyLineHeight = 20;
-inline constexpr std::int32_t kHelpTightLineHeight = 17;
+// The most lines (headings included) that fit at the tightest spacing.
 inline constexpr std::int32_t kHelpMaxLines = (kHelpLastLineY - kHelpFirstLineY) / kHelpTightLineHeight + 1;
 
 constexpr std::int32_t HelpLineCount(std::size_t keys) {
@@ -78,10 +70,6 @@ inline constexpr std::int32_t kHelpLineHeight = HelpLineHeight(HelpLineCount(std
 // How many more keys the help has room for.
 inline constexpr std::int32_t kHelpKeysRoom = kHelpMaxLines - HelpLineCount(std::size(kHelpKeys));
 static_assert(kHelpKeysRoom >= 0, "the help is full: merge key lines, or give it another layout");
-
-// Left edges of the two columns: the key or label, and what it means.
-inline constexpr std::int32_t kHelpNameX = 24;
-inline constexpr std::int32_t kHelpMeaningX = 210;
 
 // Draws the help over what the frame has drawn so far; `keys` other than kHelpKeys (at most
 // kHelpKeysRoom more) try the layout. Allocates nothing.

@@ -29,6 +29,11 @@ void DrawTile(Canvas& canvas, ImageHandle sheet, std::int32_t code, std::int32_t
 
 }  // namespace
 
+const char* ClearLabel(std::int32_t rows) {
+  static constexpr const char* kLabels[5] = {"", "single", "double", "triple", "zorvel"};
+  return rows >= 1 && rows <= 4 ? kLabels[rows] : "";
+}
+
 std::int32_t HighlightBrightness(const Game& game) {
   // The interval can be lowered mid-phase, so the timer may exceed it; a zero interval would
   // only come from a corrupted game and must not divide.
@@ -78,29 +83,28 @@ void DrawPlayScreen(Canvas& canvas, const Game& game, const ImageHandles& images
   DrawPlayfieldCells(canvas, game, images);
 
   const bool ready = game.Phase == PlayPhase::Ready;
-  if (ready && game.ReadyCounter >= 1 && game.ReadyCounter <= 29) canvas.DrawText(150, 200, white, "Ready");
-  if (ready && game.ReadyCounter >= 30) canvas.DrawText(150, 200, white, "Go");
-  if (game.Phase == PlayPhase::GameOver) canvas.DrawText(0, 0, white, "End");
+  if (ready && game.ReadyCounter >= 1 && game.ReadyCounter <= 29) {
+    canvas.DrawText(kReadyTextX, kReadyTextY, white, "Ready");
+  }
+  if (ready && game.ReadyCounter >= 30) canvas.DrawText(kReadyTextX, kReadyTextY, white, "Go");
+  if (game.Phase == PlayPhase::GameOver) canvas.DrawText(kCornerTextX, kCornerTextY, white, "End");
 
   NumberText text;
-  if (!ready) canvas.DrawText(0, 450, white, FormatNumber(text, game.PieceCount));
-  canvas.DrawText(0, 110, white, FormatNumber(text, game.Clears.Counts[4]));
-  canvas.DrawText(0, 180, white, FormatNumber(text, game.Clears.Counts[3]));
-  canvas.DrawText(0, 250, white, FormatNumber(text, game.Clears.Counts[2]));
-  canvas.DrawText(0, 320, white, FormatNumber(text, game.Clears.Counts[1]));
-  canvas.DrawText(0, 80, white, "zorvel");
-  canvas.DrawText(0, 150, white, "triple");
-  canvas.DrawText(0, 220, white, "double");
-  canvas.DrawText(0, 290, white, "single");
-  canvas.DrawText(0, 365, white, "Speed");
-  canvas.DrawText(60, 365, white, FormatNumber(text, game.InForce.FallInterval));
+  if (!ready) canvas.DrawText(kLabelX, kPieceCountY, white, FormatNumber(text, game.PieceCount));
+  for (std::int32_t rows = 4; rows >= 1; --rows) {
+    canvas.DrawText(kLabelX, ClearCountY(rows), white, FormatNumber(text, game.Clears.Counts[rows]));
+  }
+  for (std::int32_t rows = 4; rows >= 1; --rows)
+    canvas.DrawText(kLabelX, ClearLabelY(rows), white, ClearLabel(rows));
+  canvas.DrawText(kLabelX, kSpeedY, white, "Speed");
+  canvas.DrawText(kLabelValueX, kSpeedY, white, FormatNumber(text, game.InForce.FallInterval));
 
   if (game.InForce.AiControl != 1) return;
-  canvas.DrawText(0, 395, white, "Press");
+  canvas.DrawText(kLabelX, kPressY, white, "Press");
   const std::int32_t garbage = game.InForce.GarbageInterval;
-  canvas.DrawText(60, 395, white, garbage == kGarbageOff ? "OFF" : FormatNumber(text, garbage));
-  if (game.InForce.LookAhead == 1) canvas.DrawText(0, 420, white, "see Next 1");
-  if (game.InForce.LookAhead == 2) canvas.DrawText(0, 420, white, "see Next 2");
+  canvas.DrawText(kLabelValueX, kPressY, white, garbage == kGarbageOff ? "OFF" : FormatNumber(text, garbage));
+  if (game.InForce.LookAhead == 1) canvas.DrawText(kLabelX, kLookAheadY, white, "see Next 1");
+  if (game.InForce.LookAhead == 2) canvas.DrawText(kLabelX, kLookAheadY, white, "see Next 2");
 }
 
 }  // namespace zorvel

@@ -13,6 +13,9 @@ namespace zorvel {
 // The brightness (v, v, v) of highlighted cells during LockDelay and Clear, 0..255.
 std::int32_t HighlightBrightness(const Game& game);
 
+// The label of clears of `rows` rows, 1..4: "single", "double", "triple", "zorvel".
+const char* ClearLabel(std::int32_t rows);
+
 // Draws the whole screen; reads the game and changes none of it. Allocates nothing.
 void DrawPlayScreen(Canvas& canvas, const Game& game, const ImageHandles& images);
 

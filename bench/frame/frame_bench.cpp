@@ -119,7 +119,7 @@ struct WatchedRun : Run {
   }
   void Draw(zorvel::Canvas& canvas, const ImageHandles& images) const {
     DrawPlayScreen(canvas, Play, images);
-    DrawWatch(canvas, Watch, Play);
+    DrawWatchView(canvas, Play, ViewOf(Watch));
   }
   // The falling piece's decision on the screen, explained when asked for.
   bool AllShown() const {
