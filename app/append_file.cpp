@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/translation.h"
+
 namespace zorvel {
 
 AppendFile::~AppendFile() {
@@ -18,13 +20,13 @@ bool AppendFile::Open(const std::string& path, std::string& error) {
   Close();
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = Formatted(Tr("cannot write %s: %s"), path.c_str(), std::strerror(errno));
     return false;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    error = "cannot write " + path + ": not a regular file";
+    error = Formatted(Tr("cannot write %s: not a regular file"), path.c_str());
     return false;
   }
   fd_ = fd;
@@ -34,9 +36,9 @@ bool AppendFile::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-void AppendFile::Fail(const char* what, int errorNumber) {
+void AppendFile::Fail(int errorNumber) {
   failed_ = true;
-  std::snprintf(error_, sizeof error_, "cannot %s %s: %s", what, path_, std::strerror(errorNumber));
+  std::snprintf(error_, sizeof error_, Tr("cannot write %s: %s"), path_, std::strerror(errorNumber));
 }
 
 bool AppendFile::Append(const char* line, std::size_t length) {
@@ -50,7 +52,7 @@ bool AppendFile::Append(const char* line, std::size_t length) {
       const int errorNumber = n < 0 ? errno : ENOSPC;
       // A part of a line would leave a record no reader can trust: take it back.
       if (written > 0 && before >= 0) (void)::ftruncate(fd_, before);
-      Fail("write", errorNumber);
+      Fail(errorNumber);
       return false;
     }
     written += static_cast<std::size_t>(n);
@@ -61,7 +63,7 @@ bool AppendFile::Append(const char* line, std::size_t length) {
 bool AppendFile::Sync() {
   if (fd_ < 0 || failed_) return false;
   if (::fdatasync(fd_) != 0) {
-    Fail("write", errno);
+    Fail(errno);
     return false;
   }
   return true;
@@ -69,7 +71,7 @@ bool AppendFile::Sync() {
 
 void AppendFile::Close() {
   if (fd_ < 0) return;
-  if (!failed_ && ::fdatasync(fd_) != 0) Fail("write", errno);
+  if (!failed_ && ::fdatasync(fd_) != 0) Fail(errno);
   ::close(fd_);
   fd_ = -1;
 }

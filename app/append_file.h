@@ -34,7 +34,7 @@ class AppendFile {
   void Close();
 
  private:
-  void Fail(const char* what, int errorNumber);
+  void Fail(int errorNumber);
 
   int fd_ = -1;
   bool failed_ = false;

@@ -10,7 +10,9 @@
 #include "app/program.h"
 #include "app/replay_cursor.h"
 #include "art/art.h"
+#include "base/translation.h"
 #include "platform/gtk_control_panel.h"
+#include "platform/message_catalog.h"
 #include "platform/sdl_platform.h"
 
 namespace {
@@ -24,10 +26,10 @@ bool HasDisplay() {
 // Names the program as it was started: "./zorvel" from its folder, "zorvel" when installed.
 void PrintDisplayHint(const char* program) {
   std::fprintf(stderr,
-               "zorvel needs a desktop (X11) display. Without one, try it under Xvfb:\n"
-               "  xvfb-run -a %s\n"
-               "or start a virtual display yourself:\n"
-               "  Xvfb :99 -screen 0 1280x1024x24 & DISPLAY=:99 %s\n",
+               zorvel::Tr("zorvel needs a desktop (X11) display. Without one, try it under Xvfb:\n"
+                          "  xvfb-run -a %s\n"
+                          "or start a virtual display yourself:\n"
+                          "  Xvfb :99 -screen 0 1280x1024x24 & DISPLAY=:99 %s\n"),
                program, program);
 }
 
@@ -46,6 +48,8 @@ zorvel::WindowIcon ProgramIcon() {
 
 int main(int argc, char** argv) {
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "zorvel";
+  // The user's language before anything is said.
+  zorvel::UseMessageCatalog();
   // The command line first: --help, --version and bad usage answer without any window.
   auto options = std::make_unique<zorvel::CommandLineOptions>();
   if (const auto exitCode = zorvel::ParseCommandLine(argc, argv, *options, std::cout, std::cerr)) {
@@ -76,7 +80,8 @@ int main(int argc, char** argv) {
   }
   if (!HasDisplay()) {
     // The panel could not be made anyway; say so as that failure does, plus how to get a display.
-    std::fprintf(stderr, "%s: %s\n", zorvel::kPanelFailureCaption, zorvel::kPanelFailureText);
+    std::fprintf(stderr, "%s: %s\n", zorvel::Tr(zorvel::kPanelFailureCaption),
+                 zorvel::Tr(zorvel::kPanelFailureText));
     PrintDisplayHint(program);
     return 1;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "base/translation.h"
 #include "editor/map_file.h"
 
 namespace zorvel {
@@ -105,7 +106,7 @@ std::string ProposedName(const std::string& ownName, const std::string& lastMap)
 }
 
 void ShowLoadFailure(ControlPanel& panel, Platform& platform, const std::string& text) {
-  panel.ShowMessage(text, kPanelFailureCaption);
+  panel.ShowMessage(text, Tr(kPanelFailureCaption));
   platform.ResetFramePacing();
 }
 
@@ -135,13 +136,16 @@ bool LoadMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names,
   EditMap read = map;
   MapFileNotes notes;
   if (!ReadMapFile(path, read, error, nullptr, &notes)) {
-    ShowLoadFailure(panel, platform, "The map was not loaded, the layout is unchanged.\n" + error);
+    ShowLoadFailure(panel, platform,
+                    Formatted(Tr("The map was not loaded, the layout is unchanged.\n%s"), error.c_str()));
     return false;
   }
   if (std::memcmp(&read, &map, sizeof read) == 0 && SetsNoCell(path, read)) {
     ShowLoadFailure(
         panel, platform,
-        "The map was not loaded, the layout is unchanged.\n" + path + " holds no cell values (it is empty).");
+        Formatted(Tr("The map was not loaded, the layout is unchanged.\n%s holds no cell values (it is "
+                     "empty)."),
+                  path.c_str()));
     return false;
   }
   map = read;
@@ -165,7 +169,8 @@ bool SaveMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names,
   if (WriteMapFile(path, map, error)) return true;
   std::fputs("file open error!!\n", stdout);
   std::fflush(stdout);
-  panel.ShowMessage("Could not save \"" + path + "\": " + error, kPanelFailureCaption);
+  panel.ShowMessage(Formatted(Tr("Could not save \"%s\": %s"), path.c_str(), error.c_str()),
+                    Tr(kPanelFailureCaption));
   platform.ResetFramePacing();
   return false;
 }

@@ -8,6 +8,7 @@
 
 #include "app/panel_commands.h"
 #include "app/screenshot.h"
+#include "base/translation.h"
 #include "field/random.h"
 #include "flow/continuation.h"
 #include "flow/play_step.h"
@@ -187,7 +188,8 @@ void PlayingWork(Program& p, Platform& platform) {
 void ShowPendingMessages(Program& p, Platform& platform, ControlPanel& panel) {
   if (p.Replay != nullptr && (p.Replaying.Disagrees || p.Replaying.Agreed) &&
       p.Replaying.Message[0] != '\0') {
-    panel.ShowMessage(std::string(p.Replaying.Disagrees ? "The replay stops. " : "") + p.Replaying.Message,
+    panel.ShowMessage(p.Replaying.Disagrees ? Formatted(Tr("The replay stops. %s"), p.Replaying.Message)
+                                            : std::string(p.Replaying.Message),
                       kMessageCaption);
     p.Replaying.Message[0] = '\0';
     platform.ResetFramePacing();
@@ -196,7 +198,7 @@ void ShowPendingMessages(Program& p, Platform& platform, ControlPanel& panel) {
   for (int i = 0; i < 2; ++i) {
     if (!files[i]->Failed() || p.FailureTold[i]) continue;
     p.FailureTold[i] = true;
-    panel.ShowMessage(std::string(files[i]->Error()) + " (the game goes on without it)", kMessageCaption);
+    panel.ShowMessage(Formatted(Tr("%s (the game goes on without it)"), files[i]->Error()), kMessageCaption);
     platform.ResetFramePacing();
   }
 }
@@ -207,12 +209,12 @@ void SaveScreenOnKey(Program& p, Platform& platform, ControlPanel& panel) {
   std::string error;
   if (!ScreenshotInput(p.Keys, platform, saved, error)) return;
   if (!saved.empty()) {
-    std::printf("zorvel: saved the screen as %s\n", saved.c_str());
+    std::printf(Tr("zorvel: saved the screen as %s\n"), saved.c_str());
     std::fflush(stdout);
     return;
   }
-  std::fprintf(stderr, "zorvel: the screen was not saved: %s\n", error.c_str());
-  panel.ShowMessage("The screen was not saved: " + error, kMessageCaption);
+  std::fprintf(stderr, Tr("zorvel: the screen was not saved: %s\n"), error.c_str());
+  panel.ShowMessage(Formatted(Tr("The screen was not saved: %s"), error.c_str()), kMessageCaption);
   platform.ResetFramePacing();
 }
 
@@ -265,7 +267,7 @@ StartUpResult StartProgram(Program& p, Platform& platform, ControlPanel& panel, 
                            const CommandLineOptions& options) {
   platform.SetRunWhileInactive(true);
   if (!panel.Create([&p, &platform, &panel](int id) { RunPanelCommand(id, p, platform, panel); })) {
-    panel.ShowMessage(kPanelFailureText, kPanelFailureCaption);
+    panel.ShowMessage(Tr(kPanelFailureText), Tr(kPanelFailureCaption));
     return StartUpResult::PanelFailed;
   }
   panel.Show();

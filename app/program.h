@@ -12,6 +12,7 @@
 #include "app/timeline.h"
 #include "app/trial.h"
 #include "app/watch.h"
+#include "base/translation.h"
 #include "editor/edit_mode.h"
 #include "field/edit_map.h"
 #include "flow/game.h"
@@ -83,8 +84,9 @@ struct ProgramOptions {
 bool OpenProgramFiles(Program& program, const ProgramOptions& options, std::string& error);
 
 inline constexpr const char* kMainWindowTitle = "AI zorvel";
-inline constexpr const char* kPanelFailureText = "ウィンドウの作成に失敗しました";
-inline constexpr const char* kPanelFailureCaption = "エラー";
+// English here; Tr() gives each in the user's language where it is shown.
+inline constexpr const char* kPanelFailureText = TrNoop("Could not create the window");
+inline constexpr const char* kPanelFailureCaption = TrNoop("Error");
 inline constexpr const char* kMessageCaption = "zorvel";  // what the program tells, failure or not
 
 enum class StartUpResult {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/weights_file.h"
+#include "base/translation.h"
 
 namespace zorvel {
 
@@ -53,13 +54,14 @@ bool CheckReplayWeights(const RecordedGame& recorded, const EvaluationWeights& w
   const std::string mine = WeightsDigest(weights);
   if (played == mine) return true;
   const auto named = [&builtIn](const std::string& digest, const std::string& file) {
-    if (digest == builtIn) return "the built-in weights (" + digest + ")";
-    return "weights " + digest + (file.empty() ? "" : " from " + file);
+    if (digest == builtIn) return Formatted(Tr("the built-in weights (%s)"), digest.c_str());
+    if (file.empty()) return Formatted(Tr("weights %s"), digest.c_str());
+    return Formatted(Tr("weights %s from %s"), digest.c_str(), file.c_str());
   };
-  error = recorded.Path + ": game " + std::to_string(recorded.Game) + " was played with " +
-          named(played, "") + ", not with " + named(mine, path) + "; " +
-          (played == builtIn ? "replay it without --weights"
-                             : "give the weight file it was played with as --weights FILE");
+  error = Formatted(Tr("%s: game %d was played with %s, not with %s; %s"), recorded.Path.c_str(),
+                    recorded.Game, named(played, "").c_str(), named(mine, path).c_str(),
+                    played == builtIn ? Tr("replay it without --weights")
+                                      : Tr("give the weight file it was played with as --weights FILE"));
   return false;
 }
 

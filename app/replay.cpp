@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ai/ai_driver.h"
+#include "base/translation.h"
 #include "field/movement.h"
 #include "field/piece_queue.h"
 #include "field/random.h"
@@ -35,8 +36,9 @@ struct TextBuffer {
 void Stop(ReplayRun& run, std::int32_t piece, const char* what) {
   run.Disagrees = true;
   TextBuffer message{run.Message, sizeof run.Message};
-  message.Add("Game %d, piece %d: %s", run.Recorded->Game, piece, what);
-  if (run.Recorded->SeedGuessed) message.Add(" (the record states no seed: give its run's seed with --seed)");
+  message.Add(Tr("Game %d, piece %d: %s"), run.Recorded->Game, piece, what);
+  if (run.Recorded->SeedGuessed)
+    message.Add(Tr(" (the record states no seed: give its run's seed with --seed)"));
 }
 
 // Counts the fields that differ and, given a buffer, tells each there, "; " between them.
@@ -58,28 +60,29 @@ std::int32_t Differences(const PieceRecord& got, const PieceRecord& want, TextBu
   Differing d{what};
   if (got.Kind != want.Kind) {
     if (TextBuffer* t = d.Next())
-      t->Add("the piece is %c, the record says %c", PieceLetter(got.Kind), PieceLetter(want.Kind));
+      t->Add(Tr("the piece is %c, the record says %c"), PieceLetter(got.Kind), PieceLetter(want.Kind));
   }
   if (got.Next[0] != want.Next[0] || got.Next[1] != want.Next[1]) {
     if (TextBuffer* t = d.Next())
-      t->Add("the next pieces are %c %c, the record says %c %c", PieceLetter(got.Next[0]),
+      t->Add(Tr("the next pieces are %c %c, the record says %c %c"), PieceLetter(got.Next[0]),
              PieceLetter(got.Next[1]), PieceLetter(want.Next[0]), PieceLetter(want.Next[1]));
   }
   if (got.Rotation != want.Rotation) {
-    if (TextBuffer* t = d.Next()) t->Add("rotation %d, the record says %d", got.Rotation, want.Rotation);
+    if (TextBuffer* t = d.Next()) t->Add(Tr("rotation %d, the record says %d"), got.Rotation, want.Rotation);
   }
   if (got.Column != want.Column) {
-    if (TextBuffer* t = d.Next()) t->Add("column %d, the record says %d", got.Column, want.Column);
+    if (TextBuffer* t = d.Next()) t->Add(Tr("column %d, the record says %d"), got.Column, want.Column);
   }
   if (got.Row != want.Row) {
-    if (TextBuffer* t = d.Next()) t->Add("it rests on row %d, the record says %d", got.Row, want.Row);
+    if (TextBuffer* t = d.Next()) t->Add(Tr("it rests on row %d, the record says %d"), got.Row, want.Row);
   }
   if (got.Cleared != want.Cleared) {
-    if (TextBuffer* t = d.Next()) t->Add("it clears %d rows, the record says %d", got.Cleared, want.Cleared);
+    if (TextBuffer* t = d.Next())
+      t->Add(Tr("it clears %d rows, the record says %d"), got.Cleared, want.Cleared);
   }
   if (got.GarbageGap != want.GarbageGap) {
     if (TextBuffer* t = d.Next())
-      t->Add("the garbage gap is %d, the record says %d (0: no garbage row)", got.GarbageGap,
+      t->Add(Tr("the garbage gap is %d, the record says %d (0: no garbage row)"), got.GarbageGap,
              want.GarbageGap);
   }
   std::int32_t cells = 0;
@@ -96,13 +99,15 @@ std::int32_t Differences(const PieceRecord& got, const PieceRecord& want, TextBu
   }
   if (cells > 0) {
     if (TextBuffer* t = d.Next()) {
+      const std::int32_t shown = got.Board.Cells[firstColumn][firstRow];
+      const std::int32_t recordedCell = want.Board.Cells[firstColumn][firstRow];
       if (cells > 1) {
-        t->Add("the board differs in %d cells, the first ", cells);
+        t->Add(Tr("the board differs in %d cells, the first at column %d, row %d: %d, the record says %d"),
+               cells, firstColumn, firstRow, shown, recordedCell);
       } else {
-        t->Add("the board differs ");
+        t->Add(Tr("the board differs at column %d, row %d: %d, the record says %d"), firstColumn, firstRow,
+               shown, recordedCell);
       }
-      t->Add("at column %d, row %d: %d, the record says %d", firstColumn, firstRow,
-             got.Board.Cells[firstColumn][firstRow], want.Board.Cells[firstColumn][firstRow]);
     }
   }
   return d.Count;
@@ -190,7 +195,7 @@ void PlaceRecordedPiece(ReplayRun& run, Game& game) {
   if (run.Finished || run.Disagrees) return;
   if (n > recorded.LastPiece()) {
     if (recorded.HasEnd && recorded.Result.End == GameEnd::TopOut) {
-      Stop(run, n, "the record ends in a top-out, but this piece found room");
+      Stop(run, n, Tr("the record ends in a top-out, but this piece found room"));
     } else {
       run.Finished = true;
     }
@@ -254,12 +259,16 @@ void ReplayPlayStep(ReplayRun& run, Game& game, AppState& appState, GameSettings
     if (run.Finished) game = before;
     run.Agreed = true;
     const std::int32_t agreed = run.Checked - run.Recorded->Record.PiecesBefore();
-    std::snprintf(run.Message, sizeof run.Message, "game %d: %d %s agreed", run.Recorded->Game, agreed,
-                  agreed == 1 ? "piece" : "pieces");
+    TextBuffer message{run.Message, sizeof run.Message};
+    message.Add(TrN("game %d: %d piece agreed", "game %d: %d pieces agreed", agreed), run.Recorded->Game,
+                agreed);
+    // A record cut between two lines reads whole but for its end line: that is no clean end.
+    if (run.Finished && !run.Recorded->Record.HasEnd)
+      message.Add("%s", Tr("; the record ends here without its end line"));
     return;
   }
   if (game.Phase == PlayPhase::GameOver && game.PieceCount <= run.Recorded->Record.LastPiece()) {
-    Stop(run, game.PieceCount, "the piece finds no room where it starts, the record goes on");
+    Stop(run, game.PieceCount, Tr("the piece finds no room where it starts, the record goes on"));
     return;
   }
   if (game.Phase != PlayPhase::Spawn || game.PieceCount <= run.Checked) return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/translation.h"
+
 namespace zorvel {
 
 void StartReplayCursor(ReplayCursor& cursor, const RecordedGame& recorded, std::int32_t fallInterval,
@@ -18,8 +20,7 @@ bool ShowsPiece(const RecordedGame& recorded, std::int32_t piece, std::string& e
   const std::int32_t first = std::max(1, recorded.Record.PiecesBefore());
   const std::int32_t last = recorded.Record.LastPiece();
   if (piece >= first && piece <= last) return true;
-  error = "game " + std::to_string(recorded.Game) + " has pieces " + std::to_string(first) + " to " +
-          std::to_string(last) + ", not " + std::to_string(piece);
+  error = Formatted(Tr("game %d has pieces %d to %d, not %d"), recorded.Game, first, last, piece);
   return false;
 }
 
@@ -40,10 +41,9 @@ bool StepToPiece(ReplayCursor& cursor, std::int32_t piece, std::string& error) {
   if (cursor.Run.Disagrees) {
     error = cursor.Run.Message;
   } else if (cursor.Run.Checked > piece) {
-    error = "piece " + std::to_string(piece) + " has passed: pieces go forward only";
+    error = Formatted(Tr("piece %d has passed: pieces go forward only"), piece);
   } else {
-    error = "game " + std::to_string(recorded.Game) + ": the replay stopped before piece " +
-            std::to_string(piece);
+    error = Formatted(Tr("game %d: the replay stopped before piece %d"), recorded.Game, piece);
   }
   return false;
 }

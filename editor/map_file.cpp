@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/translation.h"
+
 namespace zorvel {
 namespace {
 
@@ -57,7 +59,7 @@ bool ReadMapFileText(const std::string& path, std::int32_t rows, std::string& te
                      std::string& error) {
   if (!ReadInputFile(path, static_cast<std::size_t>(rows) * kMapLinePiece, text, id, error)) return false;
   if (text.find('\0') != std::string::npos) {
-    error = path + ": not a text file (it holds NUL bytes)";
+    error = Formatted(Tr("%s: not a text file (it holds NUL bytes)"), path.c_str());
     return false;
   }
   return true;
@@ -129,10 +131,10 @@ bool ReadBoardFile(const std::string& path, Playfield& field, std::string& error
 
 std::string NotNumbersNote(const std::string& path, const MapFileNotes& notes) {
   if (notes.NotNumbers == 0) return std::string();
-  const std::string count = std::to_string(notes.NotNumbers);
-  return path + ": " +
-         (notes.NotNumbers == 1 ? "1 field is not a number" : count + " fields are not numbers") +
-         "; read as 0, or as the number they begin with";
+  return Formatted(
+      TrN("%s: %d field is not a number; read as 0, or as the number it begins with",
+          "%s: %d fields are not numbers; read as 0, or as the number they begin with", notes.NotNumbers),
+      path.c_str(), notes.NotNumbers);
 }
 
 std::string WriteMapText(const EditMap& map) {

@@ -12,20 +12,23 @@
 #include <climits>
 #include <cstring>
 
+#include "base/translation.h"
+
 namespace zorvel {
 namespace {
 
-std::string Reason(const char* what, const std::string& path, int code) {
-  return std::string(what) + " " + path + ": " + std::strerror(code != 0 ? code : EIO);
+// `format` names the path, then the system's reason: "cannot read %s: %s".
+std::string Reason(const char* format, const std::string& path, int code) {
+  return Formatted(format, path.c_str(), std::strerror(code != 0 ? code : EIO));
 }
 
 const char* KindName(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder, not a regular file";
-  if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
-  if (S_ISCHR(mode)) return "a character device, not a regular file";
-  if (S_ISBLK(mode)) return "a block device, not a regular file";
-  if (S_ISSOCK(mode)) return "a socket, not a regular file";
-  return "not a regular file";
+  if (S_ISDIR(mode)) return Tr("a folder, not a regular file");
+  if (S_ISFIFO(mode)) return Tr("a named pipe, not a regular file");
+  if (S_ISCHR(mode)) return Tr("a character device, not a regular file");
+  if (S_ISBLK(mode)) return Tr("a block device, not a regular file");
+  if (S_ISSOCK(mode)) return Tr("a socket, not a regular file");
+  return Tr("not a regular file");
 }
 
 std::string FolderOf(const std::string& path) {
@@ -149,7 +152,7 @@ bool RewriteInPlace(const std::string& path, const std::string& target, std::str
                     std::string& error) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    error = Reason("cannot create", path, errno);
+    error = Reason(Tr("cannot create %s: %s"), path, errno);
     return false;
   }
   struct stat st {};
@@ -169,7 +172,7 @@ bool RewriteInPlace(const std::string& path, const std::string& target, std::str
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   if (::close(fd) != 0 && code == 0) code = errno;
   if (code != 0) {
-    error = Reason("cannot write", path, code);
+    error = Reason(Tr("cannot write %s: %s"), path, code);
     return false;
   }
   return true;
@@ -180,17 +183,17 @@ bool RewriteInPlace(const std::string& path, const std::string& target, std::str
 int OpenInputFile(const std::string& path, FileId* id, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    error = Reason("cannot read", path, errno);
+    error = Reason(Tr("cannot read %s: %s"), path, errno);
     return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    error = Reason("cannot read", path, errno);
+    error = Reason(Tr("cannot read %s: %s"), path, errno);
     ::close(fd);
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    error = "cannot read " + path + ": " + KindName(st.st_mode);
+    error = Formatted(Tr("cannot read %s: %s"), path.c_str(), KindName(st.st_mode));
     ::close(fd);
     return -1;
   }
@@ -210,7 +213,7 @@ bool ReadInputFile(const std::string& path, std::size_t limit, std::string& text
     const ssize_t n = ::read(fd, text.data() + got, limit - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = Reason("cannot read", path, errno);
+      error = Reason(Tr("cannot read %s: %s"), path, errno);
       ::close(fd);
       return false;
     }
@@ -226,12 +229,12 @@ bool CheckOutputPath(const std::string& output, std::span<const FileId> inputs, 
   struct stat st {};
   if (::stat(output.c_str(), &st) != 0) return true;  // nothing there yet; creating it tells the rest
   if (!S_ISREG(st.st_mode)) {
-    error = "cannot write " + output + ": " + KindName(st.st_mode);
+    error = Formatted(Tr("cannot write %s: %s"), output.c_str(), KindName(st.st_mode));
     return false;
   }
   for (const FileId& input : inputs) {
     if (input == FileId{st.st_dev, st.st_ino}) {
-      error = "cannot write " + output + ": it is one of the input files";
+      error = Formatted(Tr("cannot write %s: it is one of the input files"), output.c_str());
       return false;
     }
   }
@@ -243,22 +246,22 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
   path_ = path;
   int code = 0;
   if (path.empty()) {
-    error = Reason("cannot create", path, ENOENT);
+    error = Reason(Tr("cannot create %s: %s"), path, ENOENT);
     return false;
   }
   if (!FollowLinks(path, target_, code)) {
-    error = Reason("cannot create", path, code);
+    error = Reason(Tr("cannot create %s: %s"), path, code);
     return false;
   }
   code = 0;
   struct stat old {};
   const bool replacing = ::stat(target_.c_str(), &old) == 0;
   if (replacing && !S_ISREG(old.st_mode)) {
-    error = "cannot create " + path + ": " + KindName(old.st_mode);
+    error = Formatted(Tr("cannot create %s: %s"), path.c_str(), KindName(old.st_mode));
     return false;
   }
   if (replacing && !MayWrite(target_)) {
-    error = Reason("cannot create", path, EACCES);  // a read-only file is not replaced
+    error = Reason(Tr("cannot create %s: %s"), path, EACCES);  // a read-only file is not replaced
     return false;
   }
 
@@ -270,7 +273,7 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
     temp_ = TempName(target_);
     fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
-      error = Reason("cannot create", path, errno);
+      error = Reason(Tr("cannot create %s: %s"), path, errno);
       temp_.clear();
       return false;
     }
@@ -283,7 +286,7 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
       ::close(fd);
       fd = -1;
       if (attempt >= 100) {
-        error = Reason("cannot create", path, EEXIST);
+        error = Reason(Tr("cannot create %s: %s"), path, EEXIST);
         temp_.clear();
         return false;
       }
@@ -308,7 +311,7 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
   if (code != 0) {
     ::close(fd);
     Discard();
-    error = Reason("cannot create", path, code);
+    error = Reason(Tr("cannot create %s: %s"), path, code);
     return false;
   }
   return true;
@@ -316,7 +319,7 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
 
 bool AtomicFile::Commit(std::string& error) {
   if (stream_ == nullptr) {
-    error = Reason("cannot write", path_, EBADF);
+    error = Reason(Tr("cannot write %s: %s"), path_, EBADF);
     return false;
   }
   int code = 0;
@@ -327,13 +330,13 @@ bool AtomicFile::Commit(std::string& error) {
   if (code == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) code = errno;
   if (code != 0) {
     Discard();
-    error = Reason("cannot write", path_, code);
+    error = Reason(Tr("cannot write %s: %s"), path_, code);
     return false;
   }
   temp_.clear();
   code = SyncFolder(target_);
   if (code != 0) {
-    error = Reason("cannot sync the folder of", path_, code);
+    error = Reason(Tr("cannot sync the folder of %s: %s"), path_, code);
     return false;
   }
   return true;
@@ -354,7 +357,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, std:
   AtomicFile file;
   if (!file.Open(path, error)) return false;
   if (std::fwrite(content.data(), 1, content.size(), file.Stream()) != content.size()) {
-    error = Reason("cannot write", path, errno);
+    error = Reason(Tr("cannot write %s: %s"), path, errno);
     return false;  // the destructor removes the temporary file
   }
   return file.Commit(error);
@@ -370,7 +373,7 @@ bool SaveFileKeepingIdentity(const std::string& path, std::string_view content, 
         (st.st_nlink > 1 || ::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0);
     if (inPlace) {
       if (!MayWrite(target)) {
-        error = Reason("cannot create", path, EACCES);
+        error = Reason(Tr("cannot create %s: %s"), path, EACCES);
         return false;
       }
       return RewriteInPlace(path, target, content, error);

@@ -4,9 +4,11 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 
+#include "base/translation.h"
 #include "field/screen_geometry.h"
 #include "platform/gtk_file_names.h"
 
@@ -19,8 +21,8 @@ constexpr int kMaxEventsPerPump = 1000;
 // Show() waits this long at most for the first paint (a window manager may delay the map).
 constexpr guint kFirstPaintWaitMs = 500;
 
-constexpr const char* kOpenTitle = "ファイルを開く";
-constexpr const char* kSaveTitle = "名前を付けて保存";
+constexpr const char* kOpenTitle = TrNoop("Open File");
+constexpr const char* kSaveTitle = TrNoop("Save As");
 constexpr const char* kMapFilterName = "zvlfile(*.zvl)";
 constexpr const char* kMapFilterPattern = "*.[zZ][vV][lL]";  // GTK patterns are case-sensitive
 constexpr const char* kAllFilterName = "All files(*.*)";
@@ -83,8 +85,8 @@ void AddFilter(GtkFileChooser* chooser, const char* name, const char* pattern) {
 }
 
 GtkWidget* NewChooser(GtkWindow* owner, const char* title, GtkFileChooserAction action, const char* accept) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title, owner, action, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                  accept, GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      Tr(title), owner, action, Tr("_Cancel"), GTK_RESPONSE_CANCEL, Tr(accept), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -144,14 +146,14 @@ bool AskReplace(GtkWidget* owner, const std::string& file) {
   const std::string name = DisplayName(parts.Name);
   const std::string folderName = SplitFolderAndName(parts.Folder).Name;
   const std::string folder = DisplayName(folderName.empty() ? parts.Folder : folderName);
-  GtkWidget* box =
-      gtk_message_dialog_new(GTK_WINDOW(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                             "A file named “%s” already exists.  Do you want to replace it?", name.c_str());
+  GtkWidget* box = gtk_message_dialog_new(
+      GTK_WINDOW(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      Tr("A file named “%s” already exists.  Do you want to replace it?"), name.c_str());
   gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(box), "The file already exists in “%s”.  Replacing it will overwrite its contents.",
-      folder.c_str());
-  gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
-                         nullptr);
+      GTK_MESSAGE_DIALOG(box),
+      Tr("The file already exists in “%s”.  Replacing it will overwrite its contents."), folder.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(box), Tr("_Cancel"), GTK_RESPONSE_CANCEL, Tr("_Replace"),
+                         GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
   const bool replace = RunDialog(box) == GTK_RESPONSE_ACCEPT;
   gtk_widget_destroy(box);
@@ -227,6 +229,8 @@ bool InitialiseGtk() {
     gtkTried = true;
     gdk_set_allowed_backends("x11");
     gtkReady = gtk_init_check(nullptr, nullptr);
+    // GTK takes the user's locale whole; numbers in files stay as in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
   }
   return gtkReady;
 }
@@ -321,7 +325,8 @@ int GtkControlPanel::PumpMessages() {
 
 bool GtkControlPanel::ShowOpenDialog(std::string& path) {
   if (!InitialiseGtk()) return false;
-  GtkWidget* dialog = NewChooser(GTK_WINDOW(window_), kOpenTitle, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+  GtkWidget* dialog =
+      NewChooser(GTK_WINDOW(window_), kOpenTitle, GTK_FILE_CHOOSER_ACTION_OPEN, TrNoop("_Open"));
   ProposeName(GTK_FILE_CHOOSER(dialog), path, false);
   bool chosen = false;
   while (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
@@ -330,7 +335,8 @@ bool GtkControlPanel::ShowOpenDialog(std::string& path) {
     // A typed name without extension may mean the map file of that name.
     if (!IsRegularFile(file) && IsRegularFile(WithDefaultExtension(file))) file = WithDefaultExtension(file);
     if (!IsRegularFile(file)) {
-      Notify(dialog, DisplayName(file) + "\nFile not found. Check the file name and try again.");
+      Notify(dialog, Formatted(Tr("%s\nFile not found. Check the file name and try again."),
+                               DisplayName(file).c_str()));
       continue;
     }
     path = file;
@@ -344,7 +350,8 @@ bool GtkControlPanel::ShowOpenDialog(std::string& path) {
 
 bool GtkControlPanel::ShowSaveDialog(std::string& path) {
   if (!InitialiseGtk()) return false;
-  GtkWidget* dialog = NewChooser(GTK_WINDOW(window_), kSaveTitle, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
+  GtkWidget* dialog =
+      NewChooser(GTK_WINDOW(window_), kSaveTitle, GTK_FILE_CHOOSER_ACTION_SAVE, TrNoop("_Save"));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   g_signal_connect(chooser, "confirm-overwrite", G_CALLBACK(OnConfirmOverwrite), nullptr);
@@ -356,7 +363,8 @@ bool GtkControlPanel::ShowSaveDialog(std::string& path) {
     const std::string file = WithDefaultExtension(typed);
     if (file != typed) {
       if (g_file_test(file.c_str(), G_FILE_TEST_IS_DIR)) {
-        Notify(dialog, DisplayName(file) + "\nThis is a folder. Choose another name.");
+        Notify(dialog,
+               Formatted(Tr("%s\nThis is a folder. Choose another name."), DisplayName(file).c_str()));
         continue;
       }
       if (g_file_test(file.c_str(), G_FILE_TEST_EXISTS) && !AskReplace(dialog, file)) continue;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/translation.h"
 #include "platform/canvas.h"
 
 namespace zorvel {
@@ -59,7 +60,7 @@ class Platform : public Canvas {
   // reason where it cannot be read.
   virtual bool EncodeScreenPng(std::string& png, std::string& error) {
     png.clear();
-    error = "only the desktop program saves pictures of the screen";
+    error = Tr("only the desktop program saves pictures of the screen");
     return false;
   }
 };

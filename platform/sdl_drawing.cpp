@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translation.h"
 #include "field/screen_geometry.h"
 
 namespace zorvel {
@@ -78,13 +79,13 @@ void SdlDrawing::Open(SDL_Renderer* renderer) {
   FitPicture();
 
   if (TTF_Init() != 0) {
-    std::fprintf(stderr, "zorvel: text disabled, SDL_ttf: %s\n", TTF_GetError());
+    std::fprintf(stderr, Tr("zorvel: text disabled, SDL_ttf: %s\n"), TTF_GetError());
     return;
   }
   ttfStarted_ = true;
   fontFile_ = DefaultFontFile(&fontFace_);
   if (fontFile_.empty()) {
-    std::fprintf(stderr, "zorvel: text disabled, fontconfig finds no font for \"sans\"\n");
+    std::fprintf(stderr, "%s", Tr("zorvel: text disabled, fontconfig finds no font for \"sans\"\n"));
     return;
   }
   OpenFont(TextPixelSize());
@@ -96,7 +97,8 @@ void SdlDrawing::OpenFont(int pixelSize) {
   fontPixelSize_ = pixelSize;
   font_ = TTF_OpenFontIndex(fontFile_.c_str(), pixelSize, fontFace_);
   if (font_ == nullptr) {
-    std::fprintf(stderr, "zorvel: text disabled, cannot open %s: %s\n", fontFile_.c_str(), TTF_GetError());
+    std::fprintf(stderr, Tr("zorvel: text disabled, cannot open %s: %s\n"), fontFile_.c_str(),
+                 TTF_GetError());
   }
 }
 
@@ -199,7 +201,7 @@ ImageHandle SdlDrawing::LoadImage(const char* path) {
     looked += AbsoluteName(candidate) + " (" + why + ")";
   }
   // The game runs on without the picture; say where it was looked for.
-  std::fprintf(stderr, "zorvel: image %s not loaded: %s\n", path, looked.c_str());
+  std::fprintf(stderr, Tr("zorvel: image %s not loaded: %s\n"), path, looked.c_str());
   return kImageLoadFailed;
 }
 
@@ -207,7 +209,7 @@ ImageHandle SdlDrawing::LoadImageFile(const char* path, std::string* why) {
   const auto freeSlot = std::find_if(images_.begin(), images_.end(),
                                      [](const Image& image) { return image.Texture == nullptr; });
   if (freeSlot == images_.end()) {
-    *why = "too many images";
+    *why = Tr("too many images");
     return kImageLoadFailed;
   }
   if (access(path, F_OK) != 0) {
@@ -230,7 +232,7 @@ ImageHandle SdlDrawing::LoadImageFile(const char* path, std::string* why) {
       static_cast<png_uint_32>(info.max_texture_height > 0 ? info.max_texture_height : kMaxImageSide);
   if (png.width == 0 || png.height == 0 || png.width > std::min<png_uint_32>(maxWidth, kMaxImageSide) ||
       png.height > std::min<png_uint_32>(maxHeight, kMaxImageSide)) {
-    *why = "image too large";
+    *why = Tr("image too large");
     png_image_free(&png);
     return kImageLoadFailed;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translation.h"
 #include "platform/canvas.h"
 #include "platform/png_encoder.h"
 
@@ -130,12 +131,12 @@ class SdlCanvasOf : public Interface {
     int height = 0;
     png.clear();
     if (!drawing_.ReadOutput(pixels, width, height)) {
-      error = std::string("cannot read the screen: ") + SDL_GetError();
+      error = Formatted(Tr("cannot read the screen: %s"), SDL_GetError());
       return false;
     }
     PngEncoder encoder(width, height, 1);
     if (encoder.AddFrame(pixels.data())) png = encoder.Finish();
-    if (png.empty()) error = "cannot compress the picture";
+    if (png.empty()) error = Tr("cannot compress the picture");
     return !png.empty();
   }
 

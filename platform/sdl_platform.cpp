@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/translation.h"
 #include "field/screen_geometry.h"
 #include "platform/key_codes.h"
 #include "platform/sdl_drawing.h"
@@ -92,7 +93,7 @@ bool SdlWindowPlatform::StartVideo() {
   // fallback: SDL's next choices without a display are windows nobody can see.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  std::fprintf(stderr, "zorvel: cannot start SDL video: %s\n", SDL_GetError());
+  std::fprintf(stderr, Tr("zorvel: cannot start SDL video: %s\n"), SDL_GetError());
   return false;
 }
 
@@ -110,7 +111,7 @@ int SdlWindowPlatform::Initialise() {
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              kScreenWidth * scale, kScreenHeight * scale, flags);
   if (window_ == nullptr) {
-    std::fprintf(stderr, "zorvel: cannot open the main window: %s\n", SDL_GetError());
+    std::fprintf(stderr, Tr("zorvel: cannot open the main window: %s\n"), SDL_GetError());
     ShutDown();
     return -1;
   }
@@ -120,7 +121,7 @@ int SdlWindowPlatform::Initialise() {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
-    std::fprintf(stderr, "zorvel: cannot draw in the main window: %s\n", SDL_GetError());
+    std::fprintf(stderr, Tr("zorvel: cannot draw in the main window: %s\n"), SDL_GetError());
     ShutDown();
     return -1;
   }

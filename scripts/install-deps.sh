@@ -10,6 +10,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   # the Debian package and its checks
   dpkg-dev desktop-file-utils lintian
+  # the message catalogs, and the locales the tests run the program under
+  gettext locales
   # the desktop program
   libsdl2-dev libsdl2-ttf-dev libgtk-3-dev libpng-dev libfontconfig-dev libx11-dev
   fonts-dejavu-core fonts-ipafont-gothic
@@ -38,18 +40,31 @@ install_npm_packages() {
   fi
 }
 
+# The tests run the program in English, American English and Japanese; generating just these two
+# is far smaller than locales-all.
+install_locales() {
+  local name
+  for name in en_US ja_JP; do
+    locale -a | grep -qix "$name.utf-\?8" && continue
+    $SUDO localedef -i "$name" -c -f UTF-8 "$name.UTF-8"
+  done
+}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  install_locales
   install_npm_packages
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_locales
 install_npm_packages

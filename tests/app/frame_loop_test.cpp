@@ -7,6 +7,7 @@
 
 #include "app/panel_commands.h"
 #include "app/program.h"
+#include "base/translation.h"
 #include "tests/app/fakes.h"
 #include "tests/support/alloc_counter.h"
 
@@ -72,10 +73,16 @@ TEST(RunProgram, PanelThatCannotBeCreatedEndsWithAMessageBeforeThePlatformStarts
   FakePlatform platform;
   FakePanel panel;
   panel.CreateResult = false;
-  EXPECT_EQ(RunProgram(platform, panel), 1);
+  // The message and its caption are the catalog's, in the user's language.
+  SetTranslator([](const char* text) { return text[0] == 'E' ? "エラー" : "ウィンドウの作成に失敗しました"; },
+                nullptr);
+  const int exitCode = RunProgram(platform, panel);
+  SetTranslator(nullptr, nullptr);
+  EXPECT_EQ(exitCode, 1);
   ASSERT_EQ(panel.Messages.size(), 1u);
   EXPECT_EQ(panel.Messages[0].first, "ウィンドウの作成に失敗しました");
   EXPECT_EQ(panel.Messages[0].second, "エラー");
+  EXPECT_EQ(kPanelFailureText, std::string("Could not create the window")) << "English without a catalog";
   EXPECT_EQ(std::vector<std::string>(platform.Calls.begin(), platform.Calls.end()),
             std::vector<std::string>{"SetRunWhileInactive"});
 }

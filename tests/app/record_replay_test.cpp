@@ -381,6 +381,22 @@ TEST(Replay, ASimulatorTraceReplaysFromTheSeedItWasPlayedWith) {
       << noSeed.Messages[0].first;
 }
 
+// A record cut cleanly after a piece line reads whole but for its end line; the replay agrees to
+// there and says the end line is missing rather than pass for a game played out.
+TEST(Replay, ARecordWithoutItsEndLineSaysSoWhereTheReplayEnds) {
+  const std::string path = TempPath("no_end.jsonl");
+  std::vector<std::string> lines;
+  for (const std::string& line : SimulatorTrace(4, 1, 1, 10, 30))
+    if (!HasKey(line, "end")) lines.push_back(line);
+  WriteLines(path, lines);
+  const Replayed replayed = Replay(path, 1, std::nullopt);
+  ASSERT_EQ(replayed.Error, "");
+  EXPECT_FALSE(replayed.Run.Disagrees) << replayed.Run.Message;
+  ASSERT_EQ(replayed.Messages.size(), 1u);
+  EXPECT_EQ(replayed.Messages[0].first,
+            "game 1: 30 pieces agreed; the record ends here without its end line");
+}
+
 // A record names the weights its games were played with (one that names none, the built-in set),
 // and only those replay it: any other set is refused before the replay starts, naming both.
 TEST(Replay, OnlyTheWeightsAGameWasPlayedWithReplayIt) {

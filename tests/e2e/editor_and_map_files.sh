@@ -37,7 +37,7 @@ done
 [ "$(cell_sig title1 9 5)" = "$(cell_sig title0 9 5)" ] || fail "an unpainted cell changed"
 
 click_panel 80 255 # "Save Editmap"
-answer_dialog "名前を付けて保存" "$WORK/saved"
+answer_dialog "Save As" "$WORK/saved"
 wait_for 5 test -f "$WORK/saved.zvl" || fail "saved.zvl was not written (.zvl added to the typed name)"
 {
   echo "1,1,0,0,0,0,0,0,0,0"
@@ -56,7 +56,7 @@ cmp -s "$WORK/saved.zvl" "$WORK/expected.zvl" ||
   for _ in $(seq 11); do echo "0,0,0,0,0,0,0,0,0,0"; done
 } >"$WORK/other.zvl"
 click_panel 80 175 # "Load Editmap"
-answer_dialog --location "ファイルを開く" "$WORK/other.zvl"
+answer_dialog --location "Open File" "$WORK/other.zvl"
 loaded() {
   is_title && shot title2 &&
     [ "$(cell_sig title2 10 1)" != "$(cell_sig title0 10 1)" ] &&

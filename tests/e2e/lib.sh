@@ -5,6 +5,9 @@ set -euo pipefail
 ZORVEL_DIR="$1"
 CLOSE_WINDOW="$2"
 export GSETTINGS_BACKEND=memory
+# The program speaks the user's language: the scripts expect English unless they choose a locale.
+export LC_ALL="${ZORVEL_E2E_LOCALE:-C.UTF-8}"
+unset LANGUAGE
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/zorvel-e2e.XXXXXX")"
 XVFB_PID=""
 ZORVEL_PID=""

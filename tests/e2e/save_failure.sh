@@ -8,12 +8,12 @@ wait_for 10 is_title || fail "no title screen"
 
 target=/proc/zorvel-cannot-write-here.zvl # no file can be made in /proc, not even by root
 click_panel 80 255 # "Save Editmap"
-answer_dialog "名前を付けて保存" "$target"
-wait_for 10 find_dialog "エラー" || fail "no error message box"
-box="$(find_dialog "エラー")"
+answer_dialog "Save As" "$target"
+wait_for 10 find_dialog "Error" || fail "no error message box"
+box="$(find_dialog "Error")"
 grep -qx "file open error!!" "$WORK/zorvel.out" || fail "no \"file open error!!\" line on standard output"
 kill -0 "$ZORVEL_PID" || fail "the program ended"
-answer_dialog "エラー"
+answer_dialog "Error"
 wait_for 5 is_title || fail "the title screen is gone after the error"
 
 hold_key Down 0.2

@@ -54,18 +54,18 @@ run() {
 
 run
 click_panel 80 255 # "Save Editmap"
-wait_for 10 find_dialog "名前を付けて保存" || fail "the save dialog did not open"
+wait_for 10 find_dialog "Save As" || fail "the save dialog did not open"
 ends_by TERM
 
 run
 click_panel 80 175 # "Load Editmap"
-wait_for 10 find_dialog "ファイルを開く" || fail "the open dialog did not open"
+wait_for 10 find_dialog "Open File" || fail "the open dialog did not open"
 ends_by INT
 
 # A message box: the empty map is refused in one.
 run
 click_panel 80 175
-answer_dialog --location "ファイルを開く" "$WORK/empty.zvl"
-wait_for 10 find_dialog "エラー" || fail "no message box for the empty map"
+answer_dialog --location "Open File" "$WORK/empty.zvl"
+wait_for 10 find_dialog "Error" || fail "no message box for the empty map"
 ends_by HUP
 echo "PASS"

@@ -265,7 +265,7 @@ TEST_F(MapFileIo, NoTextIsRefusedAndOtherTextIsCounted) {
   EXPECT_EQ(NotNumbersNote("w.zvl", notes),
             "w.zvl: 3 fields are not numbers; read as 0, or as the number they begin with");
   EXPECT_EQ(NotNumbersNote("w.zvl", MapFileNotes{1}),
-            "w.zvl: 1 field is not a number; read as 0, or as the number they begin with");
+            "w.zvl: 1 field is not a number; read as 0, or as the number it begins with");
   EXPECT_EQ(NotNumbersNote("w.zvl", MapFileNotes{}), "");
 }
 

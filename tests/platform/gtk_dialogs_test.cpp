@@ -173,7 +173,7 @@ TEST_F(GtkDialogs, SaveDialogHasItsTitleFiltersAndAddsTheExtension) {
     EXPECT_FALSE(driver.GaveUp());
   }
   EXPECT_EQ(path, Path("fresh.zvl"));
-  EXPECT_EQ(title, "名前を付けて保存");
+  EXPECT_EQ(title, "Save As");
   EXPECT_TRUE(asksBeforeReplacing);
   EXPECT_EQ(filterNames, (std::vector<std::string>{"zvlfile(*.zvl)", "All files(*.*)"}));
   EXPECT_EQ(shown, (std::vector<std::vector<bool>>{{true, true, true, false, false},
@@ -243,7 +243,7 @@ TEST_F(GtkDialogs, OpenDialogProposesTheLastFileAndCancelKeepsIt) {
     EXPECT_TRUE(panel_.ShowOpenDialog(path));
     EXPECT_FALSE(driver.GaveUp());
   }
-  EXPECT_EQ(title, "ファイルを開く");
+  EXPECT_EQ(title, "Open File");
   EXPECT_EQ(path, Path("other.zvl"));
 
   DialogDriver driver({{false, nullptr, [](GtkWindow* dialog) { Press(dialog, GTK_RESPONSE_CANCEL); }}});
