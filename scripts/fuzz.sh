@@ -18,8 +18,7 @@ fi
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++-14}" \
-  -DZORVEL_FUZZ=ON -DZORVEL_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake -S "$root" --preset fuzz -B "$out" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++-14}" "${launcher[@]}" >/dev/null
 cmake --build "$out" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
 
 # The readers open files by name: each input is written to one, in memory where there is room.
