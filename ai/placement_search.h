@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "ai/board_evaluation.h"
 
@@ -157,23 +156,5 @@ RankedPlacements RankLowest(const SearchBoard& root, const ColumnScan& rootScan,
 std::int32_t ChooseLowest(const SearchBoard& root, const ColumnScan& rootScan, std::int32_t kind,
                           std::int32_t nextKind, std::int32_t afterNextKind, std::int32_t lookAhead,
                           const SearchWeights& weights = kBuiltInSearchWeights);
-
-// The lower bounds the search skips trials by, for tests that hold them against the scores. The
-// bound that lets a trial of `kind` at (rotation, column) run on `board` (also one that removes
-// rows), and the bound of every trial on `board` that removes no rows; nothing where the search
-// bounds nothing, also where the weights rule the bound out.
-std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32_t kind,
-                                            std::int32_t rotation, std::int32_t column,
-                                            const EvaluationContext& context,
-                                            const SearchWeights& weights = kBuiltInSearchWeights);
-std::optional<std::int32_t> BoardLowerBound(const SearchBoard& board, const EvaluationContext& context,
-                                            const SearchWeights& weights = kBuiltInSearchWeights);
-// The bound of a next-piece trial of `kind` at (rotation, column) on `board` that removes no rows,
-// worked out without the board it leaves: below its level value (with `parity`, the current
-// piece's) plus the score of every after-next trial on that board that removes no rows.
-std::optional<std::int32_t> NextBoardLowerBound(const SearchBoard& board, std::int32_t kind,
-                                                std::int32_t rotation, std::int32_t column,
-                                                std::int32_t parity, const EvaluationContext& context,
-                                                const SearchWeights& weights = kBuiltInSearchWeights);
 
 }  // namespace zorvel

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "ai/bound_probes.h"
 #include "ai/placement_search.h"
 #include "ai/reference/board_generator.h"
 #include "ai/reference/reference_ai.h"
@@ -290,7 +291,7 @@ Covered CheckBoundsOnGeneratedBoards(std::uint64_t boards, EvaluationWeights (*w
     const Game game = testing::GeneratePosition(seed + 300000, 1);
     const SearchBoard board = LoadSearchBoard(game.Field);
     const EvaluationContext context{rng.Between(0, 4), rng.Between(1, 21), rng.Between(0, 3)};
-    const std::optional<std::int32_t> boardBound = BoardLowerBound(board, context, search);
+    const std::optional<std::int32_t> boardBound = QuietLeavesLowerBound(board, context, search);
     if (!search.BoardBounds) {
       EXPECT_FALSE(boardBound.has_value());
     }
