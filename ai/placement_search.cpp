@@ -150,7 +150,7 @@ class LowestTwoAhead {
     const std::int32_t own = bound_[j][t];
     if (own != kNoBound) {
       if (w_[j] + own >= lowest_.Value) return;
-      if (w_[j] + own + HoleRunTerms(slot2_[j], bounds_[j], after_.Items[t], context_, weights_) >=
+      if (w_[j] + WithHoleRuns(own, slot2_[j], bounds_[j], after_.Items[t], context_, search_) >=
           lowest_.Value) {
         return;
       }
@@ -264,7 +264,7 @@ class LowestTwoAhead {
   void Check(std::int32_t j, std::int32_t t, std::int32_t score, bool bounded) {
     if (bounded) {
       CheckAdmitted(score,
-                    bound_[j][t] + HoleRunTerms(slot2_[j], bounds_[j], after_.Items[t], context_, weights_),
+                    WithHoleRuns(bound_[j][t], slot2_[j], bounds_[j], after_.Items[t], context_, search_),
                     "trial");
     }
     if (trial_.Removed == 0) CheckAdmitted(score, ownBound_[j], "board");
@@ -329,13 +329,13 @@ std::int32_t LowestOneAhead(const Trial& slot1, const SearchInput& in, const Eva
     if (n == first || bound[j] == kCollides) continue;
     if (bound[j] != kNoBound) {
       if (bound[j] >= lowest.Value) continue;
-      if (bound[j] + HoleRunTerms(slot1, bounds, next.Items[j], context, weights) >= lowest.Value) continue;
+      if (WithHoleRuns(bound[j], slot1, bounds, next.Items[j], context, search) >= lowest.Value) continue;
     }
     RunTrial(slot1.Board, slot1.Scan, next.Items[j], trial);
     const std::int32_t score = EvaluateScan(trial.Scan, trial.Board, trial.Removed, context, weights);
 #if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
     if (bound[j] != kNoBound) {
-      CheckAdmitted(score, bound[j] + HoleRunTerms(slot1, bounds, next.Items[j], context, weights), "trial");
+      CheckAdmitted(score, WithHoleRuns(bound[j], slot1, bounds, next.Items[j], context, search), "trial");
     }
 #endif
     lowest.Add(score);

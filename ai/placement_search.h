@@ -36,35 +36,78 @@ constexpr std::int32_t RotationParity(std::int32_t rotation) {
   return rotation % 2;
 }
 
-// A weight set as the search uses it: the weights, and which of the search's lower bounds hold
-// for them. Decided once per set; a bound whose assumptions a set breaks is not used for it, so
-// the search stays exact for any weights, only slower where it bounds less.
+// A weight set as the search uses it: the weights, and what the search's lower bounds need of
+// them, worked out once per set. A bound counts some of the score's terms and leaves the others
+// out; where a weight lets a term it leaves out fall below zero, or a term it counts at its least
+// fall as it grows, the bound adds what that term can take off on the board at hand. So every
+// bound holds for any weights within their ranges, and is as tight as before where none of that
+// happens (Slack false).
 struct SearchWeights {
   EvaluationWeights Weights;
-  // The trial bound leaves out the score's terms that cannot be negative with these weights and
-  // counts the holes at most as the score does: every term's weight is at least zero (but the
-  // landing row's, the spread's and the height's, which it counts exactly).
-  bool TrialBounds;
-  // The board bound moreover counts the spread and the height at most as high as any trial's:
-  // their terms must not fall as they grow.
-  bool BoardBounds;
   // The most that the clear bonus takes off a score without removed rows (no hole, deep wells).
   std::int32_t MostQuietClearBonus;
+  // Some weight needs the additions below (they are all zero otherwise).
+  bool Slack;
+  // By the highest column a trial's board can have (0..20), the least that the terms every bound
+  // leaves out add to its score, holes and their runs apart: [0] on a board with a hole, [1]
+  // without one, [2] either.
+  std::int32_t LeftOut[3][kRows + 1];
+  // The same for the hole-run terms.
+  std::int32_t HoleRunsLeast[kRows + 1];
+  // [s]: the least of the spread's terms at a spread of s or more; [h]: of the height's term at a
+  // highest column of h or more.
+  std::int32_t SpreadLeast[kRows + 1];
+  std::int32_t HighLeast[kRows + 1];
 
   constexpr explicit SearchWeights(const EvaluationWeights& w)
       : Weights(w),
-        TrialBounds(TrialBoundsHold(w)),
-        BoardBounds(TrialBounds && BoardBoundsHold(w)),
-        MostQuietClearBonus(w.ClearBonus * w.DeepWellClear > 0 ? w.ClearBonus * w.DeepWellClear : 0) {}
+        MostQuietClearBonus(w.ClearBonus * w.DeepWellClear > 0 ? w.ClearBonus * w.DeepWellClear : 0),
+        Slack(false),
+        LeftOut{},
+        HoleRunsLeast{},
+        SpreadLeast{},
+        HighLeast{} {
+    for (std::int32_t h = 0; h <= kRows; ++h) {
+      // Every hole, buried cell and run lies below the highest column (a hole's cover counts at
+      // most its cap); a well needs a neighbour three rows higher; at most five columns are wells,
+      // none beside another.
+      const std::int32_t under = h > 0 ? h - 1 : 0;
+      const bool wells = h >= 3;
+      const std::int32_t either = Least(w.SecondWellDepth, wells ? h : 0) +
+                                  Least(w.ExtraWell, wells ? Positive(5 - w.FreeWells) : 0) +
+                                  Least(w.CrowdedWell, wells ? 1 : 0) + Least(w.InnerWell, wells ? 1 : 0) +
+                                  Least(w.Roughness, MostRoughness(h));
+      const std::int32_t holes = either + Least(w.TopHoleCover, h >= 2 ? w.TopHoleCoverCap - 1 : 0) +
+                                 Least(w.BuriedEmpty, Positive(under - w.BuriedEmptyFree)) +
+                                 Least(w.SameHoleRuns, 1);
+      const std::int32_t none = either + Least(w.EdgeHeight, h) + Least(w.BareEdges, 1);
+      LeftOut[0][h] = holes;
+      LeftOut[1][h] = none;
+      LeftOut[2][h] = Min(holes, none);
+      // At most five runs in a row of ten columns, four of them beyond the first; rows 1..19.
+      const std::int32_t runRows = Min(under, kRows - 1);
+      HoleRunsLeast[h] = Least(w.HoleRun, 5 * runRows) + Least(w.ExtraHoleRun, 4 * runRows);
+      Slack = Slack || holes != 0 || none != 0 || HoleRunsLeast[h] != 0;
+    }
+    for (std::int32_t v = kRows; v >= 0; --v) {
+      SpreadLeast[v] = v == kRows ? SpreadTerms(w, v) : Min(SpreadTerms(w, v), SpreadLeast[v + 1]);
+      HighLeast[v] = v == kRows ? HeightTerm(w, v) : Min(HeightTerm(w, v), HighLeast[v + 1]);
+      Slack = Slack || SpreadLeast[v] != SpreadTerms(w, v) || HighLeast[v] != HeightTerm(w, v);
+    }
+    Slack = Slack || w.Hole < 0 || w.FirstClear < 0 || w.ClearBonus < 0;
+  }
 
  private:
-  static constexpr bool TrialBoundsHold(const EvaluationWeights& w) {
-    for (const std::int32_t weight :
-         {w.Hole, w.TopHoleCover, w.BuriedEmpty, w.HoleRun, w.SameHoleRuns, w.ExtraHoleRun, w.SecondWellDepth,
-          w.ExtraWell, w.CrowdedWell, w.InnerWell, w.Roughness, w.EdgeHeight, w.BareEdges, w.FirstClear}) {
-      if (weight < 0) return false;
-    }
-    return true;
+  // A term's least: zero, or its weight times its most where the weight is below zero.
+  static constexpr std::int32_t Least(std::int32_t weight, std::int32_t most) {
+    return weight < 0 ? weight * most : 0;
+  }
+  static constexpr std::int32_t Positive(std::int32_t v) { return v > 0 ? v : 0; }
+  static constexpr std::int32_t Min(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
+  // The rises above two rows sum to at most one step of h - 2 for each of five climbs; two steep
+  // steps in a row and one-column pits each at most eight times; five rises in a row at most five.
+  static constexpr std::int32_t MostRoughness(std::int32_t h) {
+    return 5 * Positive(h - 2) + (h >= 2 ? 16 : 0) + (h >= 5 ? 5 : 0);
   }
   static constexpr std::int32_t SpreadTerms(const EvaluationWeights& w, std::int32_t spread) {
     return (spread > w.SpreadFrom ? w.Spread * spread - w.SpreadOffset : 0) +
@@ -72,13 +115,6 @@ struct SearchWeights {
   }
   static constexpr std::int32_t HeightTerm(const EvaluationWeights& w, std::int32_t height) {
     return height > w.HighFrom ? w.High * (height - w.HighFrom) * (height - w.HighFrom) : 0;
-  }
-  static constexpr bool BoardBoundsHold(const EvaluationWeights& w) {
-    for (std::int32_t rows = 0; rows < kRows; ++rows) {
-      if (SpreadTerms(w, rows + 1) < SpreadTerms(w, rows) || HeightTerm(w, rows + 1) < HeightTerm(w, rows))
-        return false;
-    }
-    return true;
   }
 };
 

@@ -162,7 +162,7 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b) {
 // moves that may complete rows, take LeafLowerBound itself.
 void LeafLowerBoundsSse2(const Trial& slot2, const LeafBounds& b, const MoveList& moves,
                          const EvaluationContext& context, const SearchWeights& w, std::int32_t* bounds) {
-  if (!w.TrialBounds || !b.Clean) {
+  if (!b.Clean) {
     LeafLowerBoundsByMove(slot2, b, moves, context, w, bounds);
     return;
   }
@@ -229,8 +229,8 @@ void LeafLowerBoundsSse2(const Trial& slot2, const LeafBounds& b, const MoveList
         // The piece may complete a row it lies in.
         bounds[t] = LeafLowerBound(slot2, b, m, context, w);
       } else {
-        bounds[t] =
-            BoundTerms(slot2.Scan.HoleCount + holes[c], b.HoleWeights[low[c]], high[c], low[c], context, w);
+        bounds[t] = BoundTerms(slot2.Scan.HoleCount + holes[c], holes[c], b.HoleWeights[low[c]], high[c],
+                               low[c], context, w);
       }
     }
   }
@@ -302,7 +302,6 @@ void CheckAdmitted(std::int32_t score, std::int32_t bound, const char* which) {
 void SketchNext(const Trial& slot1, const LeafBounds& b, const Move& m, std::int32_t parity,
                 const EvaluationContext& context, const SearchWeights& w, Sketch& sketch) {
   sketch.Bound = kNoBound;
-  if (!w.BoardBounds) return;
   const std::int32_t* const h = slot1.Scan.Heights;
   const std::int32_t rest = RestOnHeights(h, m);
   if (rest > m.StartRow) return;
@@ -357,8 +356,10 @@ void SketchNext(const Trial& slot1, const LeafBounds& b, const Move& m, std::int
   for (std::int32_t c = 1; c + 3 <= kColumns; ++c) {
     minInner = std::max(minInner, std::min(minBefore[c], minAfter[c + 3]));
   }
+  const std::int32_t low = minBefore[kColumns + 1];
   sketch.Bound =
-      sketch.Least + BoundTerms(v.HoleCount, HoleWeightsAbove(v, minInner), maxHeight, minInner, context, w);
+      sketch.Least + QuietBoardTerms(v.HoleCount, HoleWeightsAbove(v, minInner), HoleWeightsAbove(v, low),
+                                     low, maxHeight, minInner, context, w);
 }
 
 void FindFillableRows(const BoardView& v, RowFill& f) {
@@ -377,8 +378,9 @@ void FindFillableRows(const BoardView& v, RowFill& f) {
 
 namespace {
 
-// The most the clear bonus of `n` removed rows (1 to 3) with `before` cells occupied before the
-// removal can be, where the board surely keeps a hole or may keep none, and whatever its wells.
+// The clear bonus of `n` removed rows (1 to 3) with `before` cells occupied before the removal,
+// where the board surely keeps a hole or may keep none, and whatever its wells: at its most, and
+// at its least.
 std::int32_t MostClearBonus(const EvaluationWeights& w, std::int32_t n, std::int32_t before, bool holes,
                             std::int32_t maxHeight) {
   std::int32_t withHole = w.HoleClear * n;
@@ -392,6 +394,36 @@ std::int32_t MostClearBonus(const EvaluationWeights& w, std::int32_t n, std::int
   return bonus;
 }
 
+std::int32_t LeastClearBonus(const EvaluationWeights& w, std::int32_t n, std::int32_t before, bool holes,
+                             std::int32_t maxHeight) {
+  std::int32_t withHole = w.HoleClear * n;
+  if (before > w.HoleClearBusyFrom) withHole += w.HoleClearBusy * n;
+  if (before > w.HoleClearFullFrom && n > 1) withHole += w.HoleClearFull * n * (before - w.HoleClearFullBase);
+  std::int32_t bonus = holes ? withHole : std::min({withHole, 0, w.DeepWellClear});
+  if (before > w.FullClearFrom) bonus += (before - w.FullClearBase) * (n + w.FullClearRows);
+  const std::int32_t height = std::max(maxHeight, w.InnerWellClearHeight);
+  if (n == 2) bonus += std::min(w.InnerWellClear2 * height, 0);
+  if (n == 3) bonus += std::min(w.InnerWellClear3 * height, 0);
+  return bonus;
+}
+
+// The most the holes of a board after a removal add to HoleScore: every hole of the view and the
+// new ones in `newRows` stay, each at most its row before the removal above `m`, the lowest inner
+// column less the rows removed.
+std::int32_t MostHoleHeights(const BoardView& v, const std::int32_t* newRows, std::int32_t newHoles,
+                             std::int32_t m) {
+  const std::int32_t low = v.Base->MinBefore[kColumns + 1];  // the base's weights start there
+  std::int32_t weights = 0;
+  if (m >= low) {
+    weights = HoleWeightsAbove(v, m);
+  } else {
+    weights = v.Base->HoleWeights[low] + (low - m) * (v.HoleCount - v.NewHoles);
+    for (std::int32_t i = 0; i < v.NewHoles; ++i) weights += std::max(v.NewHoleRows[i] - m, 0);
+  }
+  for (std::int32_t i = 0; i < newHoles; ++i) weights += std::max(newRows[i] - m, 0);
+  return weights;
+}
+
 }  // namespace
 
 std::int32_t RemovalLowerBound(const BoardView& v, const Move& m, std::uint32_t full,
@@ -399,20 +431,22 @@ std::int32_t RemovalLowerBound(const BoardView& v, const Move& m, std::uint32_t 
   const EvaluationWeights& w = sw.Weights;
   std::int32_t n = 0;
   for (std::uint32_t rows = full; rows != 0; rows &= rows - 1) ++n;
-  if (!sw.TrialBounds || w.ClearBonus < 0 || n >= 4 || v.Base->HighCells) return kNoBound;
+  if (n >= 4 || v.Base->HighCells) return kNoBound;
   const std::int32_t rest = RestOnHeights(v.Heights, m);
   std::int32_t h[kColumns + 2];
   for (std::int32_t c = 1; c <= kColumns; ++c) h[c] = v.Heights[c];
   std::int32_t holes = v.HoleCount;
-  std::int32_t newRows[4];
+  std::int32_t newRows[4];  // the new holes that stay covered, then those whose cover goes
   std::int32_t newHoles = 0;
+  std::int32_t allNew = 0;
+  std::int32_t allRows[4];
   for (std::int32_t i = 0; i < m.Count; ++i) {
     const MoveColumn& sc = m.Columns[i];
     const std::int32_t c = sc.Column;
     const std::int32_t bottom = rest + sc.Bottom;
-    if (bottom - 1 > v.Heights[c] && ((v.Empty[c] >> (bottom - 2)) & 1u) != 0 &&
-        ((full >> (bottom - 1)) & 1u) == 0) {
-      newRows[newHoles++] = bottom - 1;
+    if (bottom - 1 > v.Heights[c] && ((v.Empty[c] >> (bottom - 2)) & 1u) != 0) {
+      allRows[allNew++] = bottom - 1;
+      if (((full >> (bottom - 1)) & 1u) == 0) newRows[newHoles++] = bottom - 1;
     }
     h[c] = TopRow(sc, bottom);
   }
@@ -433,13 +467,26 @@ std::int32_t RemovalLowerBound(const BoardView& v, const Move& m, std::uint32_t 
   holes += newHoles;
   for (std::int32_t i = 0; i < newHoles; ++i) holeHeights += std::max(newRows[i] - minInner, 0);
   const std::int32_t before = v.OccupiedCount + 4;
-  std::int32_t s = w.Hole * (holes + holeHeights) + w.LandingRow * context.FirstLandingRow;
+  std::int32_t s = w.LandingRow * context.FirstLandingRow;
   const std::int32_t spread = maxHeight - minInner;
   if (spread > w.SpreadFrom) s += w.Spread * spread - w.SpreadOffset;
   if (spread > w.SteepSpreadFrom) s += w.SteepSpread * (spread - w.SteepSpreadFrom);
   const std::int32_t top = maxHeight - n;
   if (top > w.HighFrom) s += w.High * (top - w.HighFrom) * (top - w.HighFrom);
-  return s - w.ClearBonus * MostClearBonus(w, n, before, holes > 0, top);
+  if (!sw.Slack) {
+    return s + w.Hole * (holes + holeHeights) - w.ClearBonus * MostClearBonus(w, n, before, holes > 0, top);
+  }
+  // Holes that may go stay at their most, and every hole rises by at most the rows removed above
+  // the lowest inner column.
+  const std::int32_t mostHoles = v.HoleCount + allNew;
+  s += w.Hole >= 0 ? w.Hole * (holes + holeHeights)
+                   : w.Hole * (mostHoles + MostHoleHeights(v, allRows, allNew, minInner - n));
+  const std::int32_t kept = holes > 0 ? kWithHoles : mostHoles == 0 ? kWithoutHoles : kEitherHoles;
+  s += sw.LeftOut[kept][top] + sw.HoleRunsLeast[top];
+  if (kept != kWithHoles) s += FirstClearLeast(context, w);
+  const std::int32_t bonus = w.ClearBonus >= 0 ? MostClearBonus(w, n, before, holes > 0, top)
+                                               : LeastClearBonus(w, n, before, holes > 0, top);
+  return s - w.ClearBonus * bonus;
 }
 
 #if defined(ZORVEL_CHECK_SEARCH_BOUNDS)
@@ -471,7 +518,7 @@ std::optional<std::int32_t> TrialLowerBound(const SearchBoard& board, std::int32
   PrepareBounds(parent, bounds);
   const Move m = PlacementMove(kind, rotation, column);
   const std::int32_t bound = LeafLowerBound(parent, bounds, m, context, weights);
-  if (bound != kNoBound) return bound + HoleRunTerms(parent, bounds, m, context, weights.Weights);
+  if (bound != kNoBound) return WithHoleRuns(bound, parent, bounds, m, context, weights);
   // A trial that completes rows, resting on top of its columns, has the removal's bound.
   if (RestOnHeights(parent.Scan.Heights, m) > m.StartRow) return std::nullopt;
   const BoardView view = ViewOf(parent, bounds);

@@ -43,12 +43,26 @@ inline constexpr std::int32_t kNoInnerColumn = 127;
 // Fills the bounds of the board `slot2`.
 void PrepareBounds(const Trial& slot2, LeafBounds& b);
 
-// The terms that every bound counts: the holes with their height above the lowest inner column
-// (no more than the score counts them: Hole is at least zero), the landing row, the spread and the
-// height, less the most that a clear bonus takes off without removed rows (nothing with a hole).
-[[gnu::always_inline]] inline std::int32_t BoundTerms(std::int32_t holes, std::int32_t holeHeights,
-                                                      std::int32_t maxHeight, std::int32_t minInner,
-                                                      const EvaluationContext& context,
+// Which of a weight set's tables of left-out terms holds for a board: SearchWeights::LeftOut.
+inline constexpr std::int32_t kWithHoles = 0;
+inline constexpr std::int32_t kWithoutHoles = 1;
+inline constexpr std::int32_t kEitherHoles = 2;
+
+// FirstClear at its least on a board without holes: only a weight below zero takes anything off.
+[[gnu::always_inline]] inline std::int32_t FirstClearLeast(const EvaluationContext& context,
+                                                           const EvaluationWeights& w) {
+  return w.FirstClear < 0 && context.FirstRowsRemoved > 0 ? w.FirstClear * (context.FirstRowsRemoved + 1) : 0;
+}
+
+// The terms that every bound counts, for a trial whose highest column, lowest inner column and
+// holes are known: the holes with their height above the lowest inner column, the landing row,
+// the spread and the height, less the most that a clear bonus takes off without removed rows
+// (nothing with a hole). `holeHeights` leaves out the new holes' heights, which a Hole weight of
+// at least zero may leave out; below zero they count at their most, each under the highest column.
+// With a set that has slack, the terms the bound leaves out count at their least.
+[[gnu::always_inline]] inline std::int32_t BoundTerms(std::int32_t holes, std::int32_t newHoles,
+                                                      std::int32_t holeHeights, std::int32_t maxHeight,
+                                                      std::int32_t minInner, const EvaluationContext& context,
                                                       const SearchWeights& sw) {
   const EvaluationWeights& w = sw.Weights;
   std::int32_t s = w.Hole * (holes + holeHeights) + w.LandingRow * context.FirstLandingRow;
@@ -56,23 +70,49 @@ void PrepareBounds(const Trial& slot2, LeafBounds& b);
   if (spread > w.SpreadFrom) s += w.Spread * spread - w.SpreadOffset;
   if (spread > w.SteepSpreadFrom) s += w.SteepSpread * (spread - w.SteepSpreadFrom);
   if (maxHeight > w.HighFrom) s += w.High * (maxHeight - w.HighFrom) * (maxHeight - w.HighFrom);
+  if (sw.Slack) {
+    if (w.Hole < 0) s += w.Hole * newHoles * std::max(maxHeight - 1 - minInner, 0);
+    s += sw.LeftOut[holes > 0 ? kWithHoles : kWithoutHoles][maxHeight] + sw.HoleRunsLeast[kRows];
+    if (holes == 0) s += FirstClearLeast(context, w);
+  }
   return holes == 0 ? s - sw.MostQuietClearBonus : s;
+}
+
+// The same for every trial on a board that removes no rows, from what the board shows: the
+// board's holes (a trial adds at most four), its highest column (a trial's is at most four rows
+// higher) and a lowest inner column that no trial's is above. `holeHeights` is the board's holes'
+// part above that column; `lowHeights` above the board's lowest inner column `low`, which no
+// trial's is below.
+inline std::int32_t QuietBoardTerms(std::int32_t holes, std::int32_t holeHeights, std::int32_t lowHeights,
+                                    std::int32_t low, std::int32_t maxHeight, std::int32_t minInner,
+                                    const EvaluationContext& context, const SearchWeights& sw) {
+  if (!sw.Slack) return BoundTerms(holes, 0, holeHeights, maxHeight, minInner, context, sw);
+  const EvaluationWeights& w = sw.Weights;
+  const std::int32_t top = std::min(maxHeight + 4, kRows);
+  std::int32_t s = w.LandingRow * context.FirstLandingRow + sw.SpreadLeast[maxHeight - minInner] +
+                   sw.HighLeast[maxHeight] + sw.LeftOut[holes > 0 ? kWithHoles : kEitherHoles][top] +
+                   sw.HoleRunsLeast[top];
+  if (w.Hole >= 0) {
+    s += w.Hole * (holes + holeHeights);
+  } else {
+    s += w.Hole * (holes + 4 + lowHeights + 4 * std::max(top - 1 - low, 0));
+  }
+  return holes == 0 ? s + FirstClearLeast(context, w) - sw.MostQuietClearBonus : s;
 }
 
 inline constexpr std::int32_t kNoBound = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max();
 
 // A lower bound of the trial's score, or kNoBound where the trial removes rows or the piece stops
-// under an overhang (the bound assumes neither), or where the weights break what it assumes
-// (SearchWeights::TrialBounds): the terms it leaves out are at least zero, and Hole too. The
-// landing row, the spread and the height it counts exactly, whatever their weights; without
-// removed rows the clear bonus is DeepWellClear or nothing, and nothing when there is a hole.
+// under an overhang (the bound assumes neither). The landing row, the spread and the height it
+// counts exactly; without removed rows the clear bonus is DeepWellClear or nothing, and nothing
+// when there is a hole. The hole-run terms it counts at their least: WithHoleRuns puts the
+// trial's own in their place.
 // Holes only grow: the piece lands on top of its columns, so the holes of the board stay and the
 // cell under each of its columns may become one. Inlined: it runs for most trials of the search.
 [[gnu::always_inline]] inline std::int32_t LeafLowerBound(const Trial& slot2, const LeafBounds& b,
                                                           const Move& m, const EvaluationContext& context,
                                                           const SearchWeights& w) {
-  if (!w.TrialBounds) return kNoBound;
   const std::int32_t* const h = slot2.Scan.Heights;
   const std::int32_t rest = RestOnHeights(h, m);
   // Resting above the start means some column is occupied at or above the piece's start cells.
@@ -95,7 +135,8 @@ inline constexpr std::int32_t kCollides = std::numeric_limits<std::int32_t>::max
     if (c != 1 && c != kColumns) minInner = std::min(minInner, height);
   }
   if (full != 0) return kNoBound;
-  return BoundTerms(holes, b.HoleWeights[minInner], maxHeight, minInner, context, w);
+  return BoundTerms(holes, holes - slot2.Scan.HoleCount, b.HoleWeights[minInner], maxHeight, minInner,
+                    context, w);
 }
 
 // LeafLowerBound of every move of a kind on one board, into bounds[0..moves.Count - 1].
@@ -108,16 +149,20 @@ void LeafLowerBounds(const Trial& slot2, const LeafBounds& b, const MoveList& mo
 std::int32_t HoleRunTerms(const Trial& slot2, const LeafBounds& b, const Move& m,
                           const EvaluationContext& context, const EvaluationWeights& w);
 
+// A LeafLowerBound with the trial's own hole-run terms in place of their least.
+inline std::int32_t WithHoleRuns(std::int32_t bound, const Trial& slot2, const LeafBounds& b, const Move& m,
+                                 const EvaluationContext& context, const SearchWeights& sw) {
+  return bound - sw.HoleRunsLeast[kRows] + HoleRunTerms(slot2, b, m, context, sw.Weights);
+}
+
 // A lower bound of every after-next trial on the board that removes no rows, or kNoBound when a
 // column reaches row 17, the lowest start row of a piece's column (a piece might collide or stop
 // under an overhang). Each such trial's own bound is at least this: its holes include the board's,
 // and as a piece covers at most four neighbouring columns, the lowest inner column after it is no
 // higher than the lowest outside some four neighbouring columns. So the spread and the height
-// counted here are at most the trial's, which holds only where their terms do not fall as they
-// grow (SearchWeights::BoardBounds).
+// counted here are at most the trial's, and their terms count at their least from there up.
 inline std::int32_t QuietLeavesBound(const Trial& slot2, const LeafBounds& b,
                                      const EvaluationContext& context, const SearchWeights& w) {
-  if (!w.BoardBounds) return kNoBound;
   constexpr std::int32_t kLowestStartRow = 17;
   const std::int32_t maxHeight = b.MaxBefore[kColumns + 1];
   if (maxHeight >= kLowestStartRow) return kNoBound;
@@ -125,8 +170,9 @@ inline std::int32_t QuietLeavesBound(const Trial& slot2, const LeafBounds& b,
   for (std::int32_t c = 1; c + 3 <= kColumns; ++c) {
     minInner = std::max<std::int32_t>(minInner, std::min(b.MinBefore[c], b.MinAfter[c + 3]));
   }
-  const std::int32_t holes = slot2.Scan.HoleCount;
-  return BoundTerms(holes, b.HoleWeights[minInner], maxHeight, minInner, context, w);
+  const std::int32_t low = b.MinBefore[kColumns + 1];
+  return QuietBoardTerms(slot2.Scan.HoleCount, b.HoleWeights[minInner], b.HoleWeights[low], low, maxHeight,
+                         minInner, context, w);
 }
 
 // Where the search checks its bounds, a trial that a bound let run must score at least that bound;

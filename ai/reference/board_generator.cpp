@@ -116,4 +116,11 @@ EvaluationWeights GenerateWeights(std::uint64_t seed) {
   return weights;
 }
 
+EvaluationWeights TunedLikeWeights() {
+  EvaluationWeights weights = kBuiltInWeights;
+  weights.BareEdges = -50;
+  weights.InnerWellClear2 = -20;
+  return weights;
+}
+
 }  // namespace zorvel::testing

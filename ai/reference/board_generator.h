@@ -36,4 +36,8 @@ Game GeneratePosition(std::uint64_t seed, std::int32_t lookAhead);
 // from its whole range, or set to one end of it.
 EvaluationWeights GenerateWeights(std::uint64_t seed);
 
+// A set like one that tuning came out with: the game's weights, BareEdges and InnerWellClear2 below
+// zero.
+EvaluationWeights TunedLikeWeights();
+
 }  // namespace zorvel::testing

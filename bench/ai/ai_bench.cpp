@@ -5,7 +5,9 @@
 // trial of a placement started and moved on (what T and each move of its ghost cost in the window).
 // The positions come from seeded games played by the real PlayStep at fall interval 1: every 25th
 // piece, from games with and without garbage rows. After the runs a summary gives the median and
-// slowest position per AI and depth and the literal-to-fast ratio of the medians.
+// slowest position per AI and depth and the literal-to-fast ratio of the medians. The choice is
+// also timed under other weight sets on the same positions (a tuned-like set with weights below
+// zero and generated sets), each against the game's own set.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "ai/ai_driver.h"
 #include "ai/placement_explain.h"
+#include "ai/reference/board_generator.h"
 #include "ai/reference/reference_ai.h"
 #include "flow/play_step.h"
 #include "tests/support/test_game.h"
@@ -25,6 +28,9 @@ namespace zorvel {
 namespace {
 
 constexpr int kPositionsPerGame = 8;
+// Seeds of the generated weight sets timed (each with weights below zero), and their names.
+constexpr std::uint64_t kGeneratedSets[] = {4, 5, 13};
+constexpr const char* kGeneratedNames[] = {"Generated4", "Generated5", "Generated13"};
 constexpr int kEvery = 25;
 
 // Keeps every kEvery-th position the AI decides, until `wanted` are kept.
@@ -65,12 +71,28 @@ std::vector<Game> RecordPositions() {
   return positions;
 }
 
-using DecideFn = void (*)(const Game&);
+using DecideFn = void (*)(const Game&, const SearchWeights&);
 
-void Decide(benchmark::State& state, const Game* position, DecideFn decide, std::int32_t lookAhead) {
+void Decide(benchmark::State& state, const Game* position, DecideFn decide, std::int32_t lookAhead,
+            const SearchWeights* weights) {
   Game game = *position;
   game.InForce.LookAhead = lookAhead;
-  for (auto _ : state) decide(game);
+  for (auto _ : state) decide(game, *weights);
+}
+
+// The weight sets the choice is timed with besides the game's own: one like a tuning result, with
+// weights below zero, and generated sets within the weights' ranges.
+struct NamedWeights {
+  const char* Name;
+  SearchWeights Weights;
+};
+
+std::vector<NamedWeights> OtherWeightSets() {
+  std::vector<NamedWeights> sets{{"Tuned", SearchWeights(testing::TunedLikeWeights())}};
+  for (const std::uint64_t seed : {kGeneratedSets[0], kGeneratedSets[1], kGeneratedSets[2]}) {
+    sets.push_back({kGeneratedNames[sets.size() - 1], SearchWeights(testing::GenerateWeights(seed))});
+  }
+  return sets;
 }
 
 // Collects the time per decision of every run, grouped by AI and depth.
@@ -107,6 +129,15 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         const auto literal = medians.find(std::string("Literal/") + depth);
         if (fast == medians.end() || literal == medians.end()) continue;
         RatioLine(ai, depth, *literal, *fast);
+      }
+    }
+    // The choice under other weight sets against the game's own, on the same positions.
+    for (const char* depth : {"LA1", "LA2"}) {
+      const auto own = medians.find(std::string("Choose/") + depth);
+      if (own == medians.end()) continue;
+      for (const auto& [group, median] : medians) {
+        if (group.rfind("Choose-", 0) != 0 || group.substr(group.rfind('/') + 1) != depth) continue;
+        std::printf("%s / Choose at %s: %.2fx by cpu medians\n", group.c_str(), depth, median / own->second);
       }
     }
   }
@@ -164,6 +195,18 @@ int main(int argc, char** argv) {
       disagreements += same ? 0 : 1;
     }
   }
+  // Under the other weight sets the choice must be the literal oracle's with the same weights.
+  static const std::vector<NamedWeights> otherSets = OtherWeightSets();
+  for (const NamedWeights& set : otherSets) {
+    for (const Game& position : positions) {
+      for (std::int32_t lookAhead : {1, 2}) {
+        Game game = position;
+        game.InForce.LookAhead = lookAhead;
+        const AiDecision literal = reference::DecidePlacement(game, set.Weights.Weights);
+        disagreements += ChoosePlacement(game, set.Weights) == literal.Chosen ? 0 : 1;
+      }
+    }
+  }
   // A signature of every decision: an optimisation that changes it has changed the play.
   std::uint64_t signature = 14695981039346656037ull;
   auto mix = [&signature](std::int32_t value) {
@@ -194,23 +237,29 @@ int main(int argc, char** argv) {
     std::int32_t LookAhead;
     double MinTime;
   };
-  const DecideFn decide = [](const Game& game) { benchmark::DoNotOptimize(DecideReport(game)); };
-  const DecideFn choose = [](const Game& game) { benchmark::DoNotOptimize(ChoosePlacement(game)); };
-  const DecideFn scores = [](const Game& game) { benchmark::DoNotOptimize(DecidePlacement(game)); };
+  const DecideFn decide = [](const Game& game, const SearchWeights& w) {
+    benchmark::DoNotOptimize(DecideReport(game, w));
+  };
+  const DecideFn choose = [](const Game& game, const SearchWeights& w) {
+    benchmark::DoNotOptimize(ChoosePlacement(game, w));
+  };
+  const DecideFn scores = [](const Game& game, const SearchWeights& w) {
+    benchmark::DoNotOptimize(DecidePlacement(game, w));
+  };
   // A trial of a placement: started (every exact score, the choice and the tried one explained) and
   // moved on (one placement explained and ranked), as the window does on T and on each move.
-  const DecideFn trial = [](const Game& game) {
+  const DecideFn trial = [](const Game& game, const SearchWeights& w) {
     PlacementTrial started;
-    benchmark::DoNotOptimize(StartPlacementTrial(started, game, 1));
+    benchmark::DoNotOptimize(StartPlacementTrial(started, game, 1, w));
   };
-  const DecideFn move = [](const Game& game) {
+  const DecideFn move = [](const Game& game, const SearchWeights& w) {
     PlacementTrial moved{};
     moved.Decision.Count = PlacementTable(game.Piece.Kind).Count;
-    TryPlacement(moved, game, moved.Decision.Count);
+    TryPlacement(moved, game, moved.Decision.Count, w);
     benchmark::DoNotOptimize(moved.Why);
   };
-  const DecideFn literal = [](const Game& game) {
-    benchmark::DoNotOptimize(reference::DecidePlacement(game));
+  const DecideFn literal = [](const Game& game, const SearchWeights& w) {
+    benchmark::DoNotOptimize(reference::DecidePlacement(game, w.Weights));
   };
   const Variant variants[] = {
       {"Decide/LA1", decide, 1, 0.05}, {"Decide/LA2", decide, 2, 0.1},    {"Choose/LA1", choose, 1, 0.05},
@@ -221,9 +270,20 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < positions.size(); ++i) {
       char name[64];
       std::snprintf(name, sizeof name, "%s/pos%02zu", v.Name, i);
-      benchmark::RegisterBenchmark(name, Decide, &positions[i], v.Fn, v.LookAhead)
+      benchmark::RegisterBenchmark(name, Decide, &positions[i], v.Fn, v.LookAhead, &kBuiltInSearchWeights)
           ->Unit(benchmark::kMicrosecond)
           ->MinTime(v.MinTime);
+    }
+  }
+  for (const NamedWeights& set : otherSets) {
+    for (std::int32_t lookAhead : {1, 2}) {
+      for (std::size_t i = 0; i < positions.size(); ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Choose-%s/LA%d/pos%02zu", set.Name, lookAhead, i);
+        benchmark::RegisterBenchmark(name, Decide, &positions[i], choose, lookAhead, &set.Weights)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(lookAhead == 1 ? 0.05 : 0.1);
+      }
     }
   }
 

@@ -106,15 +106,15 @@ TEST(Differential, PlacementScoresAtLookAhead2) {
   }
 }
 
-// Generated weight sets, negative and zero weights among them: the search must stay exact where
-// they rule some of its bounds out, and the measurements follow the clear bonus's weights.
+// Generated weight sets, negative and zero weights among them: the search must stay exact where its
+// bounds need slack for them, and the measurements follow the clear bonus's weights.
 TEST(Differential, GeneratedWeights) {
-  std::int32_t withTrialBounds = 0;
-  std::int32_t withoutTrialBounds = 0;
+  std::int32_t withSlack = 0;
+  std::int32_t withoutSlack = 0;
   for (std::uint64_t set = 1; set <= 24; ++set) {
     SCOPED_TRACE(::testing::Message() << "weight set " << set);
     const EvaluationWeights weights = testing::GenerateWeights(set * 6007);
-    (SearchWeights(weights).TrialBounds ? withTrialBounds : withoutTrialBounds) += 1;
+    (SearchWeights(weights).Slack ? withSlack : withoutSlack) += 1;
     for (std::uint64_t seed = 1; seed <= 30; ++seed) {
       SCOPED_TRACE(seed);
       const Game game = testing::GeneratePosition(set * 1000 + seed + 400000, 1);
@@ -131,8 +131,8 @@ TEST(Differential, GeneratedWeights) {
       if (HasFailure()) return;
     }
   }
-  EXPECT_GT(withTrialBounds, 4);
-  EXPECT_GT(withoutTrialBounds, 4);
+  EXPECT_GT(withSlack, 4);
+  EXPECT_GT(withoutSlack, 4);
 }
 
 }  // namespace

@@ -25,17 +25,20 @@ void CompareThenPlace(Game& game, const EvaluationWeights& weights, int& decisio
   AiPlacePiece(game, search);
 }
 
+constexpr std::uint64_t kTunedLike = ~std::uint64_t{0};
+
 struct Run {
   std::uint64_t seed;
   std::int32_t lookAhead, garbage, pieces;
-  std::uint64_t weights;  // seed of generated weights; 0 for the game's own
+  std::uint64_t weights;  // seed of generated weights; 0 for the game's own, kTunedLike for that set
 };
 
 void PlayAndCompare(const Run (&runs)[4]) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.seed);
-    const EvaluationWeights weights =
-        run.weights == 0 ? kBuiltInWeights : testing::GenerateWeights(run.weights);
+    const EvaluationWeights weights = run.weights == 0            ? kBuiltInWeights
+                                      : run.weights == kTunedLike ? testing::TunedLikeWeights()
+                                                                  : testing::GenerateWeights(run.weights);
     Game game = testing::MakeGame(run.seed);
     GameSettings settings{1, run.garbage, run.lookAhead, 1};
     PanelRequests requests{};
@@ -58,6 +61,14 @@ TEST(GameDifferential, EveryDecisionOfSeededGamesAgrees) {
 // Games under generated weights reach positions that the game's own weights avoid.
 TEST(GameDifferential, GamesUnderGeneratedWeightsAgree) {
   PlayAndCompare({{21, 2, 55, 40, 3}, {22, 2, 10, 40, 4}, {23, 1, 55, 200, 10}, {24, 1, 10, 200, 7}});
+}
+
+// A set with weights below zero, as tuning finds them: the bounds count those terms at their least.
+TEST(GameDifferential, GamesUnderATunedLikeSetAgree) {
+  PlayAndCompare({{31, 2, 10, 80, kTunedLike},
+                  {32, 2, 20, 80, kTunedLike},
+                  {33, 1, 10, 300, kTunedLike},
+                  {34, 1, 5, 300, kTunedLike}});
 }
 
 }  // namespace

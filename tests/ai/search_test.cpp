@@ -292,9 +292,6 @@ Covered CheckBoundsOnGeneratedBoards(std::uint64_t boards, EvaluationWeights (*w
     const SearchBoard board = LoadSearchBoard(game.Field);
     const EvaluationContext context{rng.Between(0, 4), rng.Between(1, 21), rng.Between(0, 3)};
     const std::optional<std::int32_t> boardBound = QuietLeavesLowerBound(board, context, search);
-    if (!search.BoardBounds) {
-      EXPECT_FALSE(boardBound.has_value());
-    }
     for (std::int32_t kind = 1; kind <= 7; ++kind) {
       const PlacementList& list = PlacementTable(kind);
       for (std::int32_t i = 1; i <= list.Count; ++i) {
@@ -304,9 +301,6 @@ Covered CheckBoundsOnGeneratedBoards(std::uint64_t boards, EvaluationWeights (*w
         const std::int32_t score = LiteralTrialScore(game.Field, piece, context, weights);
         const std::optional<std::int32_t> bound =
             TrialLowerBound(board, kind, p.Rotation, p.Column, context, search);
-        if (!search.TrialBounds) {
-          EXPECT_FALSE(bound.has_value());
-        }
         SearchBoard after = board;
         TrialPiece dropped = piece;
         TrialDrop(after, dropped);
@@ -435,39 +429,68 @@ TEST(SearchBounds, NeverAboveTheScoreWithOneWeightChanged) {
   });
 }
 
-// Which bounds a weight set keeps: one weight changed from the game's set at a time.
-TEST(SearchBounds, KeptOnlyWhereTheWeightsKeepTheirAssumptions) {
+// Every weight set keeps every bound: one that lets a term fall below zero (or fall as it grows)
+// has slack, and the game's set and sets of weights at least zero have none, so their bounds stay
+// as tight as they were.
+TEST(SearchBounds, KeptForEveryWeightSet) {
   struct KeepCase {
     const char* Name;
     void (*Change)(EvaluationWeights&);
-    bool TrialBounds, BoardBounds;
-    std::int32_t MostQuietClearBonus;
+    bool Slack;
   };
   const KeepCase cases[] = {
-      {"the game's weights", [](EvaluationWeights&) {}, true, true, 300},
-      {"zero weights", [](EvaluationWeights& w) { w.Hole = w.Roughness = w.High = w.ClearBonus = 0; }, true,
-       true, 0},
-      {"a negative hole weight", [](EvaluationWeights& w) { w.Hole = -1; }, false, false, 300},
-      {"a negative weight the bounds leave out", [](EvaluationWeights& w) { w.FirstClear = -5; }, false,
-       false, 300},
+      {"the game's weights", [](EvaluationWeights&) {}, false},
+      {"zero weights", [](EvaluationWeights& w) { w.Hole = w.Roughness = w.High = w.ClearBonus = 0; }, false},
+      {"a negative hole weight", [](EvaluationWeights& w) { w.Hole = -1; }, true},
+      {"a negative weight the bounds leave out", [](EvaluationWeights& w) { w.FirstClear = -5; }, true},
       {"a negative landing row weight: counted exactly", [](EvaluationWeights& w) { w.LandingRow = -80; },
-       true, true, 300},
-      {"a negative height weight", [](EvaluationWeights& w) { w.High = -1; }, true, false, 300},
-      {"a spread term that drops where it starts", [](EvaluationWeights& w) { w.SpreadOffset = 51; }, true,
-       false, 300},
+       false},
+      {"a negative height weight", [](EvaluationWeights& w) { w.High = -1; }, true},
+      {"a spread term that drops where it starts", [](EvaluationWeights& w) { w.SpreadOffset = 51; }, true},
       {"a spread term that just holds where it starts", [](EvaluationWeights& w) { w.SpreadOffset = 50; },
-       true, true, 300},
-      {"a negative clear bonus weight", [](EvaluationWeights& w) { w.ClearBonus = -10; }, true, true, 0},
+       false},
+      {"a negative clear bonus weight", [](EvaluationWeights& w) { w.ClearBonus = -10; }, true},
+      {"a negative weight whose term cannot apply", [](EvaluationWeights& w) { w.TopHoleCover = -9; }, true},
+      {"the same with a cap of one cell",
+       [](EvaluationWeights& w) { w.TopHoleCover = -9, w.TopHoleCoverCap = 1; }, false},
+      {"a tuned-like set", [](EvaluationWeights& w) { w = testing::TunedLikeWeights(); }, true},
   };
+  // A holed, ragged board low enough for the board bound.
+  const Playfield field = Board({{1, 3, 1, 5}, {4, 4, 1, 2}, {5, 9, 1, 4}, {6, 6, 2, 2, 0}, {8, 8, 1, 6}});
+  const SearchBoard board = LoadSearchBoard(field);
+  const EvaluationContext context{1, 12, 0};
   for (const KeepCase& c : cases) {
     SCOPED_TRACE(c.Name);
     EvaluationWeights weights = kBuiltInWeights;
     c.Change(weights);
     const SearchWeights search(weights);
-    EXPECT_EQ(search.TrialBounds, c.TrialBounds);
-    EXPECT_EQ(search.BoardBounds, c.BoardBounds);
-    EXPECT_EQ(search.MostQuietClearBonus, c.MostQuietClearBonus);
+    EXPECT_EQ(search.Slack, c.Slack);
+    const std::optional<std::int32_t> boardBound = QuietLeavesLowerBound(board, context, search);
+    ASSERT_TRUE(boardBound.has_value());
+    const std::optional<std::int32_t> bound = TrialLowerBound(board, kT, 1, 4, context, search);
+    ASSERT_TRUE(bound.has_value());
+    const std::int32_t score =
+        LiteralTrialScore(field, TrialPiece{kT, 1, 4, StartRow(kT, 1)}, context, weights);
+    EXPECT_LE(*bound, score);
+    EXPECT_LE(*boardBound, score);
+    EXPECT_TRUE(NextBoardLowerBound(board, kT, 1, 4, 1, context, search).has_value());
   }
+}
+
+// A weight below zero counts its term at its most: where that term applies at its most and the
+// others the bound counts exactly, the bound is the score. Both edge columns are empty on a board
+// without holes, and BareEdges is below zero.
+TEST(SearchBounds, NegativeWeightCountsItsTermAtItsMost) {
+  EvaluationWeights weights = kBuiltInWeights;
+  weights.BareEdges = -50;
+  const Playfield field = Board({{2, 9, 1, 4}});
+  const TrialPiece piece{kO, 1, 3, StartRow(kO, 1)};
+  const EvaluationContext context{0, 7, 0};
+  const std::optional<std::int32_t> bound =
+      TrialLowerBound(LoadSearchBoard(field), kO, 1, 3, context, SearchWeights(weights));
+  ASSERT_TRUE(bound.has_value());
+  EXPECT_EQ(*bound, LiteralTrialScore(field, piece, context, weights));
+  EXPECT_EQ(*bound, 80 * 7 - 50 - 300);
 }
 
 // The weights' table: each member once, the game's values inside their ranges, and the same values
