@@ -54,10 +54,9 @@ struct SearchWeights {
   std::int32_t LeftOut[3][kRows + 1];
   // The same for the hole-run terms.
   std::int32_t HoleRunsLeast[kRows + 1];
-  // [s]: the least of the spread's terms at a spread of s or more; [h]: of the height's term at a
-  // highest column of h or more.
-  std::int32_t SpreadLeast[kRows + 1];
-  std::int32_t HighLeast[kRows + 1];
+  // [s]: the spread's terms at a spread of s; [h]: the height's term at a highest column of h.
+  std::int32_t SpreadTerm[kRows + 1];
+  std::int32_t HighTerm[kRows + 1];
 
   constexpr explicit SearchWeights(const EvaluationWeights& w)
       : Weights(w),
@@ -65,8 +64,8 @@ struct SearchWeights {
         Slack(false),
         LeftOut{},
         HoleRunsLeast{},
-        SpreadLeast{},
-        HighLeast{} {
+        SpreadTerm{},
+        HighTerm{} {
     for (std::int32_t h = 0; h <= kRows; ++h) {
       // Every hole, buried cell and run lies below the highest column (a hole's cover counts at
       // most its cap); a well needs a neighbour three rows higher; at most five columns are wells,
@@ -89,10 +88,10 @@ struct SearchWeights {
       HoleRunsLeast[h] = Least(w.HoleRun, 5 * runRows) + Least(w.ExtraHoleRun, 4 * runRows);
       Slack = Slack || holes != 0 || none != 0 || HoleRunsLeast[h] != 0;
     }
-    for (std::int32_t v = kRows; v >= 0; --v) {
-      SpreadLeast[v] = v == kRows ? SpreadTerms(w, v) : Min(SpreadTerms(w, v), SpreadLeast[v + 1]);
-      HighLeast[v] = v == kRows ? HeightTerm(w, v) : Min(HeightTerm(w, v), HighLeast[v + 1]);
-      Slack = Slack || SpreadLeast[v] != SpreadTerms(w, v) || HighLeast[v] != HeightTerm(w, v);
+    for (std::int32_t v = 0; v <= kRows; ++v) {
+      SpreadTerm[v] = SpreadTerms(w, v);
+      HighTerm[v] = HeightTerm(w, v);
+      Slack = Slack || (v > 0 && (SpreadTerm[v] < SpreadTerm[v - 1] || HighTerm[v] < HighTerm[v - 1]));
     }
     Slack = Slack || w.Hole < 0 || w.FirstClear < 0 || w.ClearBonus < 0;
   }

@@ -89,9 +89,14 @@ inline std::int32_t QuietBoardTerms(std::int32_t holes, std::int32_t holeHeights
   if (!sw.Slack) return BoundTerms(holes, 0, holeHeights, maxHeight, minInner, context, sw);
   const EvaluationWeights& w = sw.Weights;
   const std::int32_t top = std::min(maxHeight + 4, kRows);
-  std::int32_t s = w.LandingRow * context.FirstLandingRow + sw.SpreadLeast[maxHeight - minInner] +
-                   sw.HighLeast[maxHeight] + sw.LeftOut[holes > 0 ? kWithHoles : kEitherHoles][top] +
-                   sw.HoleRunsLeast[top];
+  // A trial's spread and highest column lie between the board's and what its columns allow.
+  std::int32_t spread = sw.SpreadTerm[maxHeight - minInner];
+  for (std::int32_t v = maxHeight - minInner + 1; v <= top - low; ++v)
+    spread = std::min(spread, sw.SpreadTerm[v]);
+  std::int32_t high = sw.HighTerm[maxHeight];
+  for (std::int32_t v = maxHeight + 1; v <= top; ++v) high = std::min(high, sw.HighTerm[v]);
+  std::int32_t s = w.LandingRow * context.FirstLandingRow + spread + high +
+                   sw.LeftOut[holes > 0 ? kWithHoles : kEitherHoles][top] + sw.HoleRunsLeast[top];
   if (w.Hole >= 0) {
     s += w.Hole * (holes + holeHeights);
   } else {
