@@ -92,6 +92,8 @@ TEST(ExplainPlacement, TheSearchsOwnTerms) {
   EXPECT_EQ(flat.Terms[ScoreTerm::RotationParity], -1);
   EXPECT_EQ(flat.LineLength, 2);
   EXPECT_EQ(flat.Line[1].Kind, kO);
+  // The O lies as low at several columns; the line shown is the first of them, the one the search keeps.
+  EXPECT_EQ(flat.Line[1].Column, 0);
   // Look-ahead 2 counts the parity at both levels: 158.
   const PlacementExplanation twice = ExplainPlacement(Position(Board({}), kI, kO, kO, 2), 1, 1);
   EXPECT_EQ(twice.Score, 158);
@@ -100,11 +102,11 @@ TEST(ExplainPlacement, TheSearchsOwnTerms) {
 
   // Four rows short of column 10: the upright I clears them and nothing after it counts.
   const Game four = Position(Board({{1, 9, 1, 4}}), kI, kO, kT, 1);
-  const PlacementExplanation tetris = ExplainPlacement(four, 2, 8);
-  EXPECT_EQ(tetris.Score, -500001);
-  EXPECT_EQ(tetris.Terms[ScoreTerm::ClearBonus], -500000);
-  EXPECT_EQ(tetris.Terms[ScoreTerm::FourRowStop], -1);
-  EXPECT_EQ(tetris.LineLength, 1);
+  const PlacementExplanation zorvelClear = ExplainPlacement(four, 2, 8);
+  EXPECT_EQ(zorvelClear.Score, -500001);
+  EXPECT_EQ(zorvelClear.Terms[ScoreTerm::ClearBonus], -500000);
+  EXPECT_EQ(zorvelClear.Terms[ScoreTerm::FourRowStop], -1);
+  EXPECT_EQ(zorvelClear.LineLength, 1);
 
   // A start over occupied cells.
   const PlacementExplanation blocked =
