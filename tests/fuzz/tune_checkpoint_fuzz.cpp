@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   std::ostringstream err;
   const int code = sim::SimMain(static_cast<int>(std::size(argv)) - 1, argv, out, err);
-  Check(code == 0, "a resumed run of a checkpoint that reads does not end well");
+  // Sets tied at the piece limit stop a run as it should (short games often reach it).
+  Check(code == 0 || code == sim::kExitTiedAtTheLimit,
+        "a resumed run of a checkpoint that reads does not end well");
   return 0;
 }

@@ -1,8 +1,10 @@
-// zorvel-sim tune: one result per seed whatever runs it (threads, a resume, shards), and every
-// candidate within the weights' ranges.
+// zorvel-sim tune: one result per seed whatever runs it (threads, a resume, shards), every
+// candidate within the weights' ranges, the elite drawn from the samples alone, and no refit on
+// ties at the piece limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -201,6 +203,54 @@ TEST_F(TuneTest, ReportDrawsTheLearningCurve) {
   EXPECT_FALSE(std::filesystem::exists(Path("mixed.html")));
 }
 
+// Games that all reach the limit tie every set: the run says so and stops before moving a weight,
+// and writes nothing it has not got.
+TEST_F(TuneTest, AllSetsAtTheLimitStopTheRunWithAdvice) {
+  const SimRun run = Sim({"tune", "--seed", "1", "--generations", "3", "--population", "4", "--elite", "1",
+                          "--games", "2", "--max-pieces", "20", "--only", "Hole", "--out", Path("tune.json"),
+                          "--weights-out", Path("w.json")});
+  EXPECT_EQ(run.Code, kExitTiedAtTheLimit) << run.Err;
+  EXPECT_NE(run.Err.find("zorvel-sim: generation 1: 4 of 4 sampled sets survived all 2 games to --max-pieces "
+                         "20, tied at the limit"),
+            std::string::npos)
+      << run.Err;
+  EXPECT_NE(run.Err.find("raise --max-pieces or add garbage"), std::string::npos) << run.Err;
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(Path("tune.json")));
+  EXPECT_FALSE(std::filesystem::exists(Path("w.json")));
+}
+
+// The held-out games come from --holdout-seed, printed and stored, whatever --seed is; a checkpoint
+// written before it resumes with the seed its run drew.
+TEST_F(TuneTest, TheHeldOutGamesComeFromTheirOwnSeed) {
+  ASSERT_EQ(Run(Small("given.json", "given-w.json"), {"--generations", "1", "--holdout-seed", "77"}).Code, 0);
+  const Json given = Result("given.json");
+  EXPECT_EQ(given["settings"]["holdout_seed"], 77);
+  EXPECT_EQ(given["result"]["compare"]["seed"], 77);
+
+  const SimRun drawn = Run(Small("old.json", "old-w.json"), {"--generations", "1"});
+  ASSERT_EQ(drawn.Code, 0) << drawn.Err;
+  const Json whole = Result("old.json");
+  EXPECT_NE(drawn.Out.find("2 games of run seed " + whole["settings"]["holdout_seed"].dump() +
+                           " (drawn from --seed; --holdout-seed sets it)"),
+            std::string::npos)
+      << drawn.Out;
+  // As an older tune wrote it: no held-out seed of its own, and not yet closed.
+  Json old = whole;
+  old["settings"].erase("holdout_seed");
+  old.erase("result");
+  std::ofstream(Path("old.json"), std::ios::trunc) << old.dump(1) << "\n";
+  const SimRun resumed =
+      Sim({"tune", "--resume", "--out", Path("old.json"), "--weights-out", Path("old-w.json")});
+  ASSERT_EQ(resumed.Code, 0) << resumed.Err;
+  EXPECT_EQ(Result("old.json"), whole);
+
+  const SimRun other = Sim({"tune", "--resume", "--holdout-seed", "78", "--out", Path("given.json"),
+                            "--weights-out", Path("given-w.json")});
+  EXPECT_EQ(other.Code, 2);
+  EXPECT_NE(other.Err.find("--holdout-seed differs"), std::string::npos) << other.Err;
+}
+
 TEST(TuneCandidates, StayWithinTheWeightsRanges) {
   TuneSettings settings;
   settings.Population = 200;
@@ -221,6 +271,80 @@ TEST(TuneCandidates, StayWithinTheWeightsRanges) {
   }
   EXPECT_TRUE(atBound);  // the samples reached past the bounds and were held to them
   EXPECT_EQ(Candidates(settings, state, 1)[0], settings.Start);  // the first set is the mean
+}
+
+// A generation of `sets` (the mean set first) with `games` each; a set's games reach the limit or
+// end by a top-out after `pieces` pieces survived.
+std::vector<GameResult> Generation(const std::vector<std::vector<bool>>& atLimit, std::int32_t pieces) {
+  std::vector<GameResult> results;
+  for (const std::vector<bool>& set : atLimit)
+    for (const bool limit : set)
+      results.push_back(limit ? GameResult{.Pieces = 60, .End = GameEnd::MaxPieces}
+                              : GameResult{.Pieces = pieces + 1, .End = GameEnd::TopOut});
+  return results;
+}
+
+// More sampled sets tied at the piece limit than the elite holds stop the run: the elite would be
+// picked among ties. As many as the elite, or ties under an objective the limit does not cap, do not.
+TEST(TuneTies, StopTheRunWhenTheEliteWouldBePickedAmongThem) {
+  struct Case {
+    const char* Name;
+    TuneObjective Objective;
+    std::vector<std::vector<bool>> AtLimit;  // per set, the mean set first: each game at the limit
+    std::int32_t Tied;
+    bool Stops;
+  };
+  const bool y = true;
+  const bool n = false;
+  const Case cases[] = {
+      {"as many as the elite", TuneObjective::Pieces, {{n, n}, {y, y}, {y, y}, {n, n}, {n, y}}, 2, false},
+      {"one more than the elite", TuneObjective::Pieces, {{n, n}, {y, y}, {y, y}, {y, y}, {n, n}}, 3, true},
+      {"the mean set is no candidate",
+       TuneObjective::Pieces,
+       {{y, y}, {y, y}, {y, y}, {n, y}, {y, n}},
+       2,
+       false},
+      {"rows per piece are not capped",
+       TuneObjective::Rows,
+       {{y, y}, {y, y}, {y, y}, {y, y}, {y, y}},
+       4,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TuneSettings settings;
+    settings.Population = 4;
+    settings.Elite = 2;
+    settings.Games = 2;
+    settings.MaxPieces = 60;
+    settings.Objective = c.Objective;
+    const std::int32_t tied = SetsAtTheLimit(settings, Generation(c.AtLimit, 30));
+    EXPECT_EQ(tied, c.Tied);
+    EXPECT_EQ(EliteAmongTies(settings, tied), c.Stops);
+  }
+}
+
+// The elite are the best of the samples: the mean set, best on these games, is not among them.
+TEST(TuneRefit, TheMeanSetNeverEntersTheElite) {
+  TuneSettings settings;
+  settings.Population = 2;
+  settings.Elite = 1;
+  settings.Games = 1;
+  settings.Noise = 0;
+  settings.Tuned = {FieldIndex(FieldNamed("Hole"))};
+  TuneState state = StartState(settings);
+  std::vector<EvaluationWeights> sets(3, settings.Start);
+  sets[0].Hole = 100;
+  sets[1].Hole = 200;
+  sets[2].Hole = 300;
+  std::vector<GameResult> results{{.Pieces = 51, .End = GameEnd::TopOut},
+                                  {.Pieces = 41, .End = GameEnd::TopOut},
+                                  {.Pieces = 31, .End = GameEnd::TopOut}};
+  CloseGeneration(settings, state, sets, results, 0);
+  EXPECT_EQ(state.Mean[0], 200);  // refitted to the best sample alone
+  EXPECT_EQ(state.History[0]["best_score"], 40);
+  EXPECT_EQ(state.History[0]["elite_score"], 40);
+  EXPECT_EQ(state.History[0]["mean_score"], 50);
 }
 
 }  // namespace

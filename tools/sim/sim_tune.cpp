@@ -42,6 +42,21 @@ std::string ProgressText(const TuneSettings& settings, const Json& entry) {
          Fixed(entry["seconds"].get<double>(), 1) + " s)";
 }
 
+// Why a run stops on ties at the limit, and how to go on.
+std::string TiesText(const TuneSettings& settings, const TuneState& state, std::int32_t atTheLimit,
+                     const std::string& out) {
+  const std::int32_t generation = state.Generation + 1;
+  return "generation " + std::to_string(generation) + ": " + std::to_string(atTheLimit) + " of " +
+         std::to_string(settings.Population) + " sampled sets survived all " +
+         std::to_string(settings.Games) + " games to --max-pieces " + std::to_string(settings.MaxPieces) +
+         ", tied at the limit, and the elite of " + std::to_string(settings.Elite) +
+         " would be picked among them; tuning stops with the weights unmoved" +
+         (state.Generation == 0
+              ? std::string(" and nothing written")
+              : " (" + out + " holds generation " + std::to_string(state.Generation) + ")") +
+         ". Let games end: raise --max-pieces or add garbage (a lower --garbage), and start a new run";
+}
+
 // ---- The closing comparison ----
 
 // Writes the final set and compares it with the built-in one; false with `error` when a file
@@ -77,8 +92,9 @@ bool CloseRun(const TuneSettings& settings, const TuneState& state, const TuneAr
   }
   const PairedMean d = PairedT(a, b);
   const bool holds = d.Low > 0;
-  out << "\nheld-out comparison: " << settings.CompareGames << " games on seeds tuning never played, A the "
-      << "built-in set, B the tuned one\n"
+  out << "\nheld-out comparison: " << settings.CompareGames << " games of run seed " << HeldOutSeed(settings)
+      << (settings.HoldOutSeed ? " (--holdout-seed)" : " (drawn from --seed; --holdout-seed sets it)")
+      << ", which no generation played; A the built-in set, B the tuned one\n"
       << CompareText(results[0], results[1], settings.MaxPieces) << "\n"
       << (holds ? "the gain holds: " : "the gain does not hold: ") << ObjectiveText(settings.Objective)
       << " B - A " << Fixed(d.Mean, settings.Objective == TuneObjective::Pieces ? 1 : 4) << " ["
@@ -106,11 +122,13 @@ constexpr std::pair<const char*, const char*> kSettingOptions[] = {{"--seed", "s
                                                                    {"--noise", "noise"},
                                                                    {"--only", "tuned"},
                                                                    {"--weights", "start"},
-                                                                   {"--compare-games", "compare_games"}};
+                                                                   {"--compare-games", "compare_games"},
+                                                                   {"--holdout-seed", "holdout_seed"}};
 
 TuneSettings SettingsFromArgs(const TuneArgs& args, std::vector<FileId>& inputs) {
   TuneSettings s = args.Settings;
   s.Seed = ParseSeed(args.Seed);
+  if (!args.HoldOutSeed.empty()) s.HoldOutSeed = ParseSeed(args.HoldOutSeed);
   s.Objective = args.Objective == "rows" ? TuneObjective::Rows : TuneObjective::Pieces;
   if (s.Elite > s.Population)
     throw InputError{"--elite " + std::to_string(s.Elite) + " is more than --population " +
@@ -189,6 +207,8 @@ void AddTuneCommand(CLI::App& command, TuneArgs& args) {
                            "Start from this weight file instead of the built-in set"));
   given(AddNumberOption(command, "--compare-games", s.CompareGames, kCompareGamesRange,
                         "Fresh games of the closing comparison with the built-in set; 0 for none"));
+  given(command.add_option("--holdout-seed", args.HoldOutSeed,
+                           "Run seed of the closing comparison's games; by default drawn from --seed"));
   AddNumberOption(command, "--threads", args.Threads, kThreadsRange, "Worker threads; 0 uses all cores");
   command.add_option("--out", args.Out, "History and checkpoint (JSON), written after every generation")
       ->capture_default_str();
@@ -279,6 +299,11 @@ int RunTune(const TuneArgs& args, std::ostream& out, std::ostream& err) {
       results = PlayTasks(settings, sets, GenerationSeed(settings, generation), tasks, threads);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const std::int32_t atTheLimit = SetsAtTheLimit(settings, results);
+    if (EliteAmongTies(settings, atTheLimit)) {
+      err << "zorvel-sim: " << TiesText(settings, state, atTheLimit, args.Out) << "\n";
+      return kExitTiedAtTheLimit;
+    }
     CloseGeneration(settings, state, sets, results, seconds);
     err << ProgressText(settings, state.History.back()) << "\n";
     if (!WriteCheckpoint(args.Out, CheckpointJson(settings, state), err)) return kExitFailure;

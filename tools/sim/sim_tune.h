@@ -16,8 +16,13 @@
 
 namespace zorvel::sim {
 
+// The run stopped before a refit because the elite would be picked among sets tied at the piece
+// limit (EliteAmongTies); the checkpoint holds the generations before it.
+inline constexpr int kExitTiedAtTheLimit = 4;
+
 struct TuneArgs {
   std::string Seed = "1";
+  std::string HoldOutSeed;  // parsed by ParseSeed; empty: drawn from the seed
   TuneSettings Settings;
   std::string Objective = "pieces";
   std::vector<std::string> Names;  // weights to tune; empty: all
@@ -34,8 +39,8 @@ struct TuneArgs {
 
 void AddTuneCommand(CLI::App& command, TuneArgs& args);
 
-// Exit code: 0, or 1 when a file cannot be written (one line on `err`); bad input throws
-// InputError. The progress lines go to `err`.
+// Exit code: 0, 1 when a file cannot be written, or kExitTiedAtTheLimit (each with one line on `err`);
+// bad input throws InputError. The progress lines go to `err`.
 int RunTune(const TuneArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace zorvel::sim

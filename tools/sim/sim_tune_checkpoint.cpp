@@ -80,6 +80,8 @@ TuneSettings SettingsFrom(const Json& json) {
     s.Start.*field.Member = static_cast<std::int32_t>(value);
   }
   s.CompareGames = CheckedNumber(json, "compare_games", kCompareGamesRange);
+  // Checkpoints written before --holdout-seed draw it from the seed, as their runs did.
+  if (json.contains("holdout_seed")) s.HoldOutSeed = SeedField(json, "holdout_seed");
   return s;
 }
 
@@ -103,7 +105,8 @@ nlohmann::ordered_json SettingsJson(const TuneSettings& s) {
               {"noise", s.Noise},
               {"tuned", tuned},
               {"start", start},
-              {"compare_games", s.CompareGames}};
+              {"compare_games", s.CompareGames},
+              {"holdout_seed", HeldOutSeed(s)}};
 }
 
 std::string StateDigest(const TuneSettings& settings, const TuneState& state) {

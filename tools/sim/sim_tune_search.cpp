@@ -75,7 +75,7 @@ std::uint64_t GenerationSeed(const TuneSettings& settings, std::int32_t generati
 }
 
 std::uint64_t HeldOutSeed(const TuneSettings& settings) {
-  return MixSeed(settings.Seed, kHeldOutStream);
+  return settings.HoldOutSeed.value_or(MixSeed(settings.Seed, kHeldOutStream));
 }
 
 std::vector<EvaluationWeights> Candidates(const TuneSettings& settings, const TuneState& state,
@@ -135,6 +135,19 @@ std::vector<GameResult> PlayTasks(const TuneSettings& settings, const std::vecto
   return results;
 }
 
+std::int32_t SetsAtTheLimit(const TuneSettings& settings, const std::vector<GameResult>& results) {
+  std::int32_t sets = 0;
+  for (std::int32_t c = 1; c <= settings.Population; ++c) {
+    const auto games = results.begin() + static_cast<std::ptrdiff_t>(c) * settings.Games;
+    sets += std::all_of(games, games + settings.Games, Censored) ? 1 : 0;
+  }
+  return sets;
+}
+
+bool EliteAmongTies(const TuneSettings& settings, std::int32_t setsAtTheLimit) {
+  return settings.Objective == TuneObjective::Pieces && setsAtTheLimit > settings.Elite;
+}
+
 void CloseGeneration(const TuneSettings& settings, TuneState& state,
                      const std::vector<EvaluationWeights>& sets, const std::vector<GameResult>& results,
                      double seconds) {
@@ -145,6 +158,9 @@ void CloseGeneration(const TuneSettings& settings, TuneState& state,
       scores[c] += ObjectiveOf(settings.Objective, results[c * settings.Games + j]);
     scores[c] /= settings.Games;
   }
+  // The elite are the best of the samples alone, so the refit fits the Gaussians to draws from
+  // them. The mean set is their centre, no draw: in the elite it would pull the mean back to where
+  // it was and narrow the spread whenever it played well, holding the search where it stands.
   std::vector<std::size_t> order;
   for (std::size_t c = 1; c < sets.size(); ++c) order.push_back(c);
   std::stable_sort(order.begin(), order.end(),

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "ai/evaluation_weights.h"
@@ -40,6 +41,9 @@ struct TuneSettings {
   std::vector<std::int32_t> Tuned;  // indices into kWeightFields, in the table's order
   EvaluationWeights Start = kBuiltInWeights;
   std::int32_t CompareGames = 100;  // fresh games of the closing comparison; 0 for none
+  // The run seed of the closing comparison's games; none: one drawn from Seed, as runs without
+  // --holdout-seed and checkpoints written before it have it.
+  std::optional<std::uint64_t> HoldOutSeed;
 };
 
 // The search's state after `Generation` generations; the other weights stay at the start's.
@@ -67,7 +71,7 @@ std::vector<EvaluationWeights> Candidates(const TuneSettings& settings, const Tu
                                           std::int32_t generation);
 
 // The run seed of a generation's games (the same for every candidate), and that of the closing
-// comparison's games, which no generation plays.
+// comparison's games, which no generation plays: --holdout-seed, or else one drawn from the seed.
 std::uint64_t GenerationSeed(const TuneSettings& settings, std::int32_t generation);
 std::uint64_t HeldOutSeed(const TuneSettings& settings);
 
@@ -86,8 +90,18 @@ std::vector<GameResult> PlayTasks(const TuneSettings& settings, const std::vecto
                                   std::uint64_t runSeed, const std::vector<std::int64_t>& tasks,
                                   std::int32_t threads);
 
+// The sampled sets (not the mean set) whose games all reached --max-pieces. Under an objective that
+// the limit caps, pieces survived, each of them scores the limit itself, whatever it would have
+// survived: they are tied.
+std::int32_t SetsAtTheLimit(const TuneSettings& settings, const std::vector<GameResult>& results);
+
+// Whether the elite would be picked among sets tied at the limit: more of them than the elite
+// holds. A refit then moves the weights on ties, so tune stops instead.
+bool EliteAmongTies(const TuneSettings& settings, std::int32_t setsAtTheLimit);
+
 // Refits the Gaussians to the generation's elite and adds its entry to the history; `results` holds
-// every task's game in order.
+// every task's game in order. The elite are the best of the sampled sets; the mean set is played on
+// the same games to tell where the search stands, and never enters the elite.
 void CloseGeneration(const TuneSettings& settings, TuneState& state,
                      const std::vector<EvaluationWeights>& sets, const std::vector<GameResult>& results,
                      double seconds);
