@@ -147,11 +147,55 @@ bool RecordReader::Open(const std::string& path, std::string& error) {
     return false;
   }
   gzbuffer(static_cast<gzFile>(gz_), kChunk);
+  CheckStream();
 #else
   fd_ = fd;
 #endif
   return true;
 }
+
+#if ZORVEL_HAVE_ZLIB
+namespace {
+
+// zlib's message for the stream's error, without the descriptor it names the stream by ("<fd:3>: "),
+// which means nothing to the user.
+std::string StreamReason(gzFile file, const std::string& path, int& code) {
+  const char* message = gzerror(file, &code);
+  std::string reason = code == Z_ERRNO ? std::strerror(errno) : message;
+  if (reason.rfind("<fd:", 0) == 0 && reason.find(">: ") != std::string::npos)
+    reason.erase(0, reason.find(">: ") + 3);
+  if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+  return reason;
+}
+
+std::string StreamError(const std::string& path, std::int64_t line, bool cutOff, const std::string& reason) {
+  return path + ": after line " + std::to_string(line) + ": the compressed stream is " +
+         (cutOff ? "cut off" : "damaged") + " (" + reason + ")";
+}
+
+}  // namespace
+
+// A gzip stream's check comes only at its end, and a changed byte decodes to lines that may look
+// sound; so the whole stream is checked before any of its lines is given out. A damaged stream
+// gives none; a cut one gives its whole lines, then its error, as a file cut short does.
+void RecordReader::CheckStream() {
+  auto* file = static_cast<gzFile>(gz_);
+  if (gzdirect(file) != 0) return;
+  std::int64_t lines = 0;
+  int got = 0;
+  while ((got = gzread(file, buffer_.data(), static_cast<unsigned>(buffer_.size()))) > 0)
+    lines += std::count(buffer_.data(), buffer_.data() + got, '\n');
+  int code = Z_OK;
+  const std::string reason = StreamReason(file, path_, code);
+  if (code != Z_OK && code != Z_BUF_ERROR) {
+    error_ =
+        code == Z_ERRNO ? "cannot read " + path_ + ": " + reason : StreamError(path_, lines, false, reason);
+    lineNumber_ = lines;
+    return;
+  }
+  if (gzrewind(file) != 0) error_ = "cannot read " + path_ + ": it cannot be read twice";
+}
+#endif
 
 std::string RecordReader::Where() const {
   return path_ + ":" + std::to_string(lineNumber_) + ": ";
@@ -176,17 +220,11 @@ bool RecordReader::Fill() {
     // The lines decoded before a cut or damage come first; the error follows them.
     streamFailed_ = true;
   } else if (got <= 0 && (code != Z_OK || streamFailed_)) {
-    const char* message = gzerror(file, &code);
-    std::string reason = code == Z_ERRNO ? std::strerror(errno) : message;
-    // zlib names the stream by its descriptor ("<fd:3>: "), which means nothing to the user.
-    if (reason.rfind("<fd:", 0) == 0 && reason.find(">: ") != std::string::npos)
-      reason.erase(0, reason.find(">: ") + 3);
-    if (reason.rfind(path_ + ": ", 0) == 0) reason.erase(0, path_.size() + 2);
+    const std::string reason = StreamReason(file, path_, code);
     if (code == Z_ERRNO && lineNumber_ == 0) {
       error_ = "cannot read " + path_ + ": " + reason;
     } else {
-      error_ = path_ + ": after line " + std::to_string(lineNumber_) + ": the compressed stream is " +
-               (code == Z_BUF_ERROR ? "cut off" : "damaged") + " (" + reason + ")";
+      error_ = StreamError(path_, lineNumber_, code == Z_BUF_ERROR, reason);
     }
     cutOff_ = code == Z_BUF_ERROR;
     return false;

@@ -58,7 +58,7 @@ class RecordFile {
 };
 
 // Reads a record line by line. A last line without its newline and a gzip stream cut short or
-// corrupt are errors naming the file and line.
+// corrupt are errors naming the file and line; a corrupt stream gives no line at all.
 class RecordReader {
  public:
   RecordReader();
@@ -80,6 +80,7 @@ class RecordReader {
 
  private:
   bool Fill();
+  void CheckStream();
   [[maybe_unused]] void* gz_ = nullptr;  // gzFile, where the build has zlib
   int fd_ = -1;                          // without zlib
   std::string path_;

@@ -224,5 +224,37 @@ TEST_F(RecordFiles, CutCompressedStreamIsReportedAfterItsLines) {
   EXPECT_EQ(reader.Error().find("<fd:"), std::string::npos) << reader.Error();  // the user's name only
 }
 
+// A byte changed in the middle of a compressed trace: its lines may decode to text that looks sound,
+// so none is given out, and the file is refused as damaged rather than taken for one cut short
+// (which a resumed run would build on).
+TEST_F(RecordFiles, DamagedCompressedStreamGivesNoLine) {
+  std::string trace = kRun;
+  for (std::int32_t p = 1; p <= 5000; ++p) trace += PieceLine(1, p);
+  const std::string path = Write("t.jsonl.gz", trace + EndLine(1, 5000));
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0xff);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  RecordReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(path, error)) << error;
+  std::string_view line;
+  EXPECT_FALSE(reader.Next(line));
+  EXPECT_FALSE(reader.CutOff());
+  EXPECT_EQ(reader.Error().rfind(path + ": after line ", 0), 0u) << reader.Error();
+  EXPECT_NE(reader.Error().find(": the compressed stream is damaged ("), std::string::npos) << reader.Error();
+
+  RecordGameReader games(RecordGameReader::Mode::Strict);
+  ASSERT_TRUE(games.Open(path, error)) << error;
+  RecordGame game;
+  EXPECT_FALSE(games.Next(game));
+  EXPECT_FALSE(games.Truncated());
+  EXPECT_EQ(games.Error(), reader.Error());
+}
+
 }  // namespace
 }  // namespace zorvel
