@@ -130,6 +130,7 @@ void OpenReplayAtPiece(Program& p) {
     idle = p.Play.PieceCount == before ? idle + 1 : 0;
   }
   p.Watch.Paused = true;
+  p.OpenedAtPiece = piece;
 }
 
 void PlayingWork(Program& p, Platform& platform) {
@@ -170,8 +171,10 @@ void PlayingWork(Program& p, Platform& platform) {
   DrawPlayScreen(platform, ShownGame(p.Looking, p.Play), p.Images);
   // A trial's piece is the next one between two pieces, which only the trial's position holds.
   const bool nextPiece = p.Trial.On && p.Trial.Decision.Piece != p.Play.PieceCount;
-  DrawWatchView(platform, nextPiece ? p.Trial.Position : p.Play,
-                ViewOf(p.Watch, p.Looking.Shown, p.Trial.On ? &p.Trial.Decision : nullptr));
+  WatchView view = ViewOf(p.Watch, p.Looking.Shown, p.Trial.On ? &p.Trial.Decision : nullptr);
+  if (p.OpenedAtPiece != p.Play.PieceCount) p.OpenedAtPiece = 0;
+  if (view.LookingBack == 0) view.PieceLabel = p.OpenedAtPiece;
+  DrawWatchView(platform, nextPiece ? p.Trial.Position : p.Play, view);
   if (p.Trial.On) DrawTrial(platform, p.Trial.Position, p.Trial.Try);
   if (p.State != AppState::Playing) {
     EndGame(p, GameEnd::TopOut);

@@ -65,6 +65,7 @@ struct Program {
   const RecordedGame* Replay;  // with --replay: every game is this one
   ReplayRun Replaying;
   std::int32_t OpenAtPiece;        // with --piece: the replay's first start opens paused at this piece
+  std::int32_t OpenedAtPiece;      // and the piece it opened at, named until the game moves on
   Timeline Looking;                // the game's pieces so far, to look back at
   TrialState Trial;                // placements of the piece on the screen tried against the AI's
   std::int32_t ContinuedFrom;      // the game the one in play plays on from (C); 0 for none

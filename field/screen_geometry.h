@@ -103,6 +103,10 @@ inline constexpr std::int32_t kBrushDisplayY = 60;
 inline constexpr std::int32_t kPauseTextX = kReadyTextX;
 inline constexpr std::int32_t kPauseTextY = 230;
 inline constexpr std::int32_t kLookBackTextY = 255;
+// Each on a dark band across the cell area, from kOverlayBandAbove pixels above the text, so that
+// it reads over any cells.
+inline constexpr std::int32_t kOverlayBandAbove = 3;
+inline constexpr std::int32_t kOverlayBandHeight = 24;
 // The last game's result on the title: right of the wall, where the previews are drawn during a
 // game, a line every kResultLineHeight pixels.
 inline constexpr std::int32_t kResultX = 360;

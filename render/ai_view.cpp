@@ -54,13 +54,13 @@ class TermsPanel {
     if (showSecond_) canvas_.DrawText(kAiReasonsOtherX, y_, secondColor_, second);
     y_ += kAiReasonsLineHeight;
   }
-  // The line that names the two placements by rotation and column.
-  void Heading(const char* name, Color nameColor, const ReportedPlacement& first,
+  // The line that names the two placements by rotation and the columns they cover.
+  void Heading(const char* name, Color nameColor, std::int32_t kind, const ReportedPlacement& first,
                const ReportedPlacement& second) {
-    char a[16];
-    char b[16];
-    std::snprintf(a, sizeof a, "R%d C%d", first.Rotation, first.Column);
-    std::snprintf(b, sizeof b, "R%d C%d", second.Rotation, second.Column);
+    char a[24];
+    char b[24];
+    PlacementText(a, sizeof a, kind, first.Rotation, first.Column);
+    PlacementText(b, sizeof b, kind, second.Rotation, second.Column);
     Row(name, nameColor, a, b);
   }
   // A line for each term that `shown` picks, as far as there is room, then the line of the sums.
@@ -94,6 +94,22 @@ class TermsPanel {
 
 }  // namespace
 
+ColumnSpan CoveredColumns(std::int32_t kind, std::int32_t rotation, std::int32_t column) {
+  ColumnSpan span{column + 3, column};
+  for (const CellOffset& cell : ShapeCells(kind, rotation).Cells) {
+    span.First = std::min(span.First, column + cell.Dc);
+    span.Last = std::max(span.Last, column + cell.Dc);
+  }
+  return span;
+}
+
+int PlacementText(char* text, std::size_t size, std::int32_t kind, std::int32_t rotation,
+                  std::int32_t column) {
+  const ColumnSpan span = CoveredColumns(kind, rotation, column);
+  if (span.First == span.Last) return std::snprintf(text, size, "R%d col %d", rotation, span.First);
+  return std::snprintf(text, size, "R%d cols %d-%d", rotation, span.First, span.Last);
+}
+
 void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report, const char* weightsName) {
   if (report.Piece == 0 || report.Piece != game.PieceCount || game.Phase == PlayPhase::GameOver) return;
   const Color chosenColor = canvas.ColorFromRgb(255, 230, 0);
@@ -106,21 +122,24 @@ void DrawAiView(Canvas& canvas, const Game& game, const DecisionReport& report, 
     DrawOutline(canvas, report.Kind, report.Chosen, 3, chosenColor);
   }
 
-  // Rotation, column and score; the longest line holds three alternatives of up to 36 characters.
-  char line[128];
+  // Rotation, columns and score; the longest line holds three alternatives of up to 40 characters.
+  char line[160];
+  char placement[24];
+  PlacementText(placement, sizeof placement, report.Kind, report.Chosen.Rotation, report.Chosen.Column);
   if (weightsName[0] == '\0') {
-    std::snprintf(line, sizeof line, "AI (next %d): R%d C%d  %d", report.LookAhead, report.Chosen.Rotation,
-                  report.Chosen.Column, report.Chosen.Score);
+    std::snprintf(line, sizeof line, "AI (next %d): %s  %d", report.LookAhead, placement,
+                  report.Chosen.Score);
   } else {
-    std::snprintf(line, sizeof line, "AI (next %d, %s): R%d C%d  %d", report.LookAhead, weightsName,
-                  report.Chosen.Rotation, report.Chosen.Column, report.Chosen.Score);
+    std::snprintf(line, sizeof line, "AI (next %d, %s): %s  %d", report.LookAhead, weightsName, placement,
+                  report.Chosen.Score);
   }
   canvas.DrawText(kAiViewTextX, kAiViewChosenY, chosenColor, line);
   int used = 0;
   for (std::int32_t i = 0; i < report.AlternativeCount; ++i) {
     const ReportedPlacement& p = report.Alternatives[i];
-    used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%sR%d C%d  %d",
-                          i == 0 ? "" : "  |  ", p.Rotation, p.Column, p.Score);
+    PlacementText(placement, sizeof placement, report.Kind, p.Rotation, p.Column);
+    used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "%s%s  %d",
+                          i == 0 ? "" : "  |  ", placement, p.Score);
   }
   if (report.AlternativeCount > 0) canvas.DrawText(kAiViewTextX, kAiViewAlternativesY, otherColor, line);
 }
@@ -140,16 +159,18 @@ void DrawAiReasons(Canvas& canvas, const Game& game, const DecisionReport& repor
   std::int32_t lines = 3;  // the heading, the sum and the line
   for (std::int32_t t = 0; t < kScoreTermCount; ++t) lines += shown(t) ? 1 : 0;
   TermsPanel panel(canvas, lines, chosenColor, otherColor, reasons.HasAlternative);
-  panel.Heading("term", white, report.Chosen, report.Alternatives[0]);
+  panel.Heading("term", white, report.Kind, report.Chosen, report.Alternatives[0]);
   panel.TermsAndSum(chosen, other, white, shown);
 
   // The pieces the score looked ahead to, where the chosen line placed them.
-  char text[48];
+  char text[64];
   int used = std::snprintf(text, sizeof text, "then");
   for (std::int32_t i = 1; i < reasons.Chosen.LineLength; ++i) {
     const TrialPiece& p = reasons.Chosen.Line[i];
-    used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " %c R%d C%d",
-                          PieceLetter(p.Kind), p.Rotation, p.Column);
+    char placement[24];
+    PlacementText(placement, sizeof placement, p.Kind, p.Rotation, p.Column);
+    used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " %c %s",
+                          PieceLetter(p.Kind), placement);
   }
   if (reasons.Chosen.LineLength > 1) panel.Text(chosenColor, text);
 }
@@ -173,7 +194,7 @@ void DrawTrial(Canvas& canvas, const Game& position, const PlacementTrial& trial
   std::int32_t lines = 3;  // the heading, the sum and the rank
   for (std::int32_t t = 0; t < kScoreTermCount; ++t) lines += differs(t) ? 1 : 0;
   TermsPanel panel(canvas, lines, triedColor, chosenColor, true);
-  panel.Heading("tried, AI", white, ghost,
+  panel.Heading("tried, AI", white, kind, ghost,
                 ReportedPlacement{chosen.Rotation, chosen.Column, 0, trial.Chosen.Score});
   panel.TermsAndSum(mineTerms, theirTerms, white, differs);
   char text[32];

@@ -11,6 +11,19 @@
 
 namespace zorvel {
 
+// The columns, 1 to 10, that a placement's cells cover, as a person counts them. Records and
+// `zorvel-sim eval` name the placement's reference column instead, which may lie outside.
+struct ColumnSpan {
+  std::int32_t First = 0;
+  std::int32_t Last = 0;
+};
+ColumnSpan CoveredColumns(std::int32_t kind, std::int32_t rotation, std::int32_t column);
+
+// "R2 cols 4-6" (or "R1 col 10"): the rotation and the columns covered, as the views name a
+// placement. Gives the text's length, as snprintf does.
+int PlacementText(char* text, std::size_t size, std::int32_t kind, std::int32_t rotation,
+                  std::int32_t column);
+
 // The outline of the chosen placement and, thinner, of each alternative, over the cells while
 // the decided piece lies where it landed (lock delay and clear); the decision with its scores as
 // text above the wall, naming the weights in play when `weightsName` is not empty (a set other

@@ -8,18 +8,29 @@
 #include "render/play_screen.h"
 
 namespace zorvel {
+namespace {
+
+// White on black: the text reads over any cells (contrast 21:1).
+void DrawBandedText(Canvas& canvas, std::int32_t y, const char* text) {
+  const std::int32_t top = y - kOverlayBandAbove;
+  canvas.DrawBox(CellX(1), top, CellX(kColumns) + kCellSize, top + kOverlayBandHeight,
+                 canvas.ColorFromRgb(0, 0, 0), true);
+  canvas.DrawText(kPauseTextX, y, canvas.ColorFromRgb(255, 255, 255), text);
+}
+
+}  // namespace
 
 void DrawWatchView(Canvas& canvas, const Game& game, const WatchView& view) {
-  const Color white = canvas.ColorFromRgb(255, 255, 255);
-  if (view.LookingBack != 0) {
-    char line[24];
-    std::snprintf(line, sizeof line, "Piece %d", view.LookingBack);
-    canvas.DrawText(kPauseTextX, kLookBackTextY, white, line);
-  } else if (view.AiView && view.Decision != nullptr) {
+  if (view.LookingBack == 0 && view.AiView && view.Decision != nullptr) {
     DrawAiView(canvas, game, *view.Decision, view.WeightsName);
     if (view.Reasons != nullptr) DrawAiReasons(canvas, game, *view.Decision, *view.Reasons);
   }
-  if (view.Paused) canvas.DrawText(kPauseTextX, kPauseTextY, white, "Pause");
+  if (const std::int32_t named = view.LookingBack != 0 ? view.LookingBack : view.PieceLabel; named != 0) {
+    char line[24];
+    std::snprintf(line, sizeof line, "Piece %d", named);
+    DrawBandedText(canvas, kLookBackTextY, line);
+  }
+  if (view.Paused) DrawBandedText(canvas, kPauseTextY, "Pause");
 }
 
 void DrawLastGame(Canvas& canvas, const GameResult& result, std::uint64_t runSeed,

@@ -18,8 +18,9 @@ namespace zorvel {
 struct WatchView {
   bool Paused = false;
   bool AiView = false;
-  std::int32_t LookingBack = 0;              // a past piece's number, named in place of the AI's view; 0 none
-  const DecisionReport* Decision = nullptr;  // the decision the AI's view reports
+  std::int32_t LookingBack = 0;  // a past piece's number, named in place of the AI's view; 0 none
+  std::int32_t PieceLabel = 0;   // the number of the piece on the screen, named beside the AI's view; 0 none
+  const DecisionReport* Decision = nullptr;      // the decision the AI's view reports
   const DecisionExplanation* Reasons = nullptr;  // its reasons; none in a trial, which shows its own panel
   const char* WeightsName = "";                  // the weights in play, unless the built-in set
 };

@@ -1,8 +1,11 @@
 // The AI's view drawn by the real SDL drawing into memory: off, the picture is the play screen's
 // pixel for pixel; on, it adds only the outlines over the cells, its two lines above the wall and
-// the reasons' panel over the lower previews.
+// the reasons' panel over the lower previews. "Pause" reads over any cells.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,7 +32,8 @@ struct ScreenRun {
     Panel.Press(kCommandStartReset);
   }
   void Frame(int key = -1) {
-    Keys[kKeyTab] = key == kKeyTab ? 1 : 0;
+    std::fill(std::begin(Keys), std::end(Keys), std::uint8_t{0});
+    if (key >= 0) Keys[key] = 1;
     Screen->SetKeyboardState(Keys);
     ASSERT_TRUE(RunFrame(*Play, *Screen, Panel));
   }
@@ -94,6 +98,54 @@ TEST(AiViewOnScreen, OffIsPixelIdenticalAndOnDrawsOnlyOverTheCellsAndAboveTheWal
     watched.Frame();
   }
   EXPECT_EQ(plain.Differences(watched), 0);
+}
+
+// WCAG's relative luminance of a 0xRRGGBB pixel, and the contrast ratio of two.
+double Luminance(std::uint32_t rgb) {
+  double sum = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double c = ((rgb >> (16 - 8 * i)) & 0xFFu) / 255.0;
+    sum += weights[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+double Contrast(std::uint32_t a, std::uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Over a board full of grey blocks, where white text alone is hard to read, "Pause" stands on a
+// band of its own: the band hides the cells behind the text, and the text has at least 4.5:1
+// contrast (WCAG AA) with it.
+TEST(OverlayOnScreen, PauseReadsOverAFullGreyBoard) {
+  ASSERT_EQ(::chdir(ZORVEL_IMAGE_ROOT), 0);  // where "png/block.png" is found
+  ScreenRun run;
+  for (int i = 0; i < 120; ++i) run.Frame();
+  run.Frame(kKeyP);
+  ASSERT_TRUE(run.Play->Watch.Paused);
+  for (std::int32_t c = 1; c <= kColumns; ++c)
+    for (std::int32_t r = 1; r <= kRows; ++r) run.Play->Play.Field.Cells[c][r] = 8;
+  run.Frame();
+  const std::vector<std::uint32_t> pixels = run.Pixels();
+  const auto at = [&](int x, int y) { return pixels[y * OffscreenPlatform::kWidth + x]; };
+  ASSERT_GT(Luminance(at(CellX(5) + 10, CellY(2) + 10)), 0.1) << "the grey tiles are drawn";
+
+  const int top = kPauseTextY - kOverlayBandAbove;
+  const std::uint32_t band = at(CellX(1), top);
+  std::uint32_t brightest = band;
+  for (int y = top; y < top + kOverlayBandHeight; ++y) {
+    for (int x = CellX(1); x < CellX(kColumns) + kCellSize; ++x) {
+      const bool inText =
+          x >= kPauseTextX && x < kPauseTextX + 60 && y >= kPauseTextY && y < kPauseTextY + 20;
+      if (!inText) {
+        ASSERT_EQ(at(x, y), band) << "at " << x << ", " << y;
+      } else if (Luminance(at(x, y)) > Luminance(brightest)) {
+        brightest = at(x, y);
+      }
+    }
+  }
+  EXPECT_GE(Contrast(brightest, band), 4.5);
 }
 
 }  // namespace

@@ -259,7 +259,8 @@ class ReplayTimeline : public ::testing::Test {
         << "piece " << piece;
     EXPECT_TRUE(ShowsPlayScreen(window.Platform.Presented, PlayScreenOf(want))) << "piece " << piece;
     const char* label = testing::TextAt(window.Platform.Presented, kPauseTextX, kLookBackTextY);
-    if (window.Play->Looking.Shown != 0) {
+    // A past piece is named, and so is the piece a replay opened at (--piece) while it stands.
+    if (window.Play->Looking.Shown != 0 || window.Play->OpenedAtPiece == piece) {
       EXPECT_STREQ(label, ("Piece " + std::to_string(piece)).c_str());
     } else {
       EXPECT_EQ(label, nullptr) << "the game itself is shown unnamed";
@@ -319,6 +320,7 @@ TEST_F(ReplayTimeline, OpensPausedAtTheGivenPieceAndStepsOnWithRight) {
   auto window = Open(30);
   window->Frame();
   EXPECT_TRUE(window->Play->Watch.Paused);
+  EXPECT_STREQ(testing::TextAt(window->Platform.Presented, kPauseTextX, kLookBackTextY), "Piece 30");
   EXPECT_EQ(Shown(*window), 30);
   Tap(*window, kKeyLeft);
   EXPECT_EQ(Shown(*window), 29);

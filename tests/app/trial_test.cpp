@@ -113,8 +113,11 @@ std::string ViewLines(const std::vector<DrawCall>& draws) {
   return std::string(chosen != nullptr ? chosen : "") + " / " + (alternatives != nullptr ? alternatives : "");
 }
 
-std::string RotationColumn(const Placement& p) {
-  return "R" + std::to_string(p.Rotation) + " C" + std::to_string(p.Column);
+// As the views name a placement: its rotation and the columns its cells cover.
+std::string RotationColumns(std::int32_t kind, const Placement& p) {
+  char text[24];
+  PlacementText(text, sizeof text, kind, p.Rotation, p.Column);
+  return text;
 }
 
 // Whether an outline edge starts at the top-left, the right or the bottom strip of the cell.
@@ -151,7 +154,7 @@ void ExpectTrialShown(const Program& program, const std::vector<DrawCall>& prese
   const PlacementExplanation theirs = ExplainPlacement(position, chosen.Rotation, chosen.Column, weights);
   EXPECT_EQ(mine.Score, score);
 
-  std::vector<PanelLine> want = {{"tried, AI", RotationColumn(p), RotationColumn(chosen)}};
+  std::vector<PanelLine> want = {{"tried, AI", RotationColumns(kind, p), RotationColumns(kind, chosen)}};
   for (std::int32_t t = 0; t < kScoreTermCount; ++t) {
     if (mine.Terms.Values[t] != theirs.Terms.Values[t])
       want.push_back(
@@ -160,16 +163,17 @@ void ExpectTrialShown(const Program& program, const std::vector<DrawCall>& prese
   want.push_back({"sum", std::to_string(score), std::to_string(theirs.Score)});
   want.push_back({"rank " + std::to_string(rank) + " of " + std::to_string(placements.Count), "", ""});
   const std::vector<PanelLine> got = PanelLines(presented);
-  ASSERT_EQ(got.size(), want.size()) << RotationColumn(p);
+  ASSERT_EQ(got.size(), want.size()) << RotationColumns(kind, p);
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(got[i].Name, want[i].Name) << RotationColumn(p);
+    EXPECT_EQ(got[i].Name, want[i].Name) << RotationColumns(kind, p);
     EXPECT_EQ(got[i].Tried, want[i].Tried) << got[i].Name;
     EXPECT_EQ(got[i].Chosen, want[i].Chosen) << got[i].Name;
   }
   // The ghost where the piece comes to rest.
   ASSERT_GT(mine.LineLength, 0);
   for (const CellOffset& cell : ShapeCells(kind, p.Rotation).Cells) {
-    EXPECT_TRUE(OutlinesCell(presented, p.Column + cell.Dc, mine.Line[0].Row + cell.Dr)) << RotationColumn(p);
+    EXPECT_TRUE(OutlinesCell(presented, p.Column + cell.Dc, mine.Line[0].Row + cell.Dr))
+        << RotationColumns(kind, p);
   }
 }
 

@@ -256,8 +256,13 @@ TEST_F(Watching, TabShowsTheDecisionOfTheCurrentPieceDuringAGame) {
   EXPECT_EQ(report.Chosen.Column, program->Play.Piece.Column);
   const char* chosen = TextAt(platform.Presented, kAiViewTextX, kAiViewChosenY);
   ASSERT_NE(chosen, nullptr);
-  const std::string expected = "AI (next 1): R" + std::to_string(report.Chosen.Rotation) + " C" +
-                               std::to_string(report.Chosen.Column) + "  " +
+  const ColumnSpan span = CoveredColumns(report.Kind, report.Chosen.Rotation, report.Chosen.Column);
+  ASSERT_GE(span.First, 1);
+  ASSERT_LE(span.Last, 10);
+  const std::string columns = span.First == span.Last
+                                  ? " col " + std::to_string(span.First)
+                                  : " cols " + std::to_string(span.First) + "-" + std::to_string(span.Last);
+  const std::string expected = "AI (next 1): R" + std::to_string(report.Chosen.Rotation) + columns + "  " +
                                std::to_string(report.Chosen.Score);
   EXPECT_EQ(std::string(chosen), expected);
   EXPECT_NE(TextAt(platform.Presented, kAiViewTextX, kAiViewAlternativesY), nullptr);
@@ -343,9 +348,10 @@ TEST_F(Watching, AWeightSetPlaysAndTheAiViewNamesIt) {
   const DecisionReport& report = program->Watch.Decision;
   const char* chosen = TextAt(platform.Presented, kAiViewTextX, kAiViewChosenY);
   ASSERT_NE(chosen, nullptr);
-  EXPECT_EQ(std::string(chosen), "AI (next 1, high.json): R" + std::to_string(report.Chosen.Rotation) + " C" +
-                                     std::to_string(report.Chosen.Column) + "  " +
-                                     std::to_string(report.Chosen.Score));
+  char placement[24];
+  PlacementText(placement, sizeof placement, report.Kind, report.Chosen.Rotation, report.Chosen.Column);
+  EXPECT_EQ(std::string(chosen),
+            "AI (next 1, high.json): " + std::string(placement) + "  " + std::to_string(report.Chosen.Score));
 }
 
 TEST_F(Watching, LookingBackInAPausedGameShowsItsPiecesAndGoingOnPlaysTheSameGame) {

@@ -9,7 +9,8 @@ cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || fai
 
 for file in games/zorvel games/zorvel-sim share/zorvel/png/block.png share/zorvel/png/wall.png \
   share/zorvel/png/wall2.png share/zorvel/png/e.png share/applications/zorvel.desktop \
-  share/man/man6/zorvel.6.gz share/man/man6/zorvel-sim.6.gz share/doc/zorvel/copyright share/doc/zorvel/changelog.gz; do
+  share/man/man6/zorvel.6.gz share/man/man6/zorvel-sim.6.gz share/doc/zorvel/copyright share/doc/zorvel/changelog.gz \
+  share/locale/ja/LC_MESSAGES/zorvel.mo; do
   [ -s "$PREFIX/$file" ] || fail "$file is not installed"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -28,6 +29,12 @@ mkdir -p "$ELSEWHERE"
 code=0
 "$PREFIX/games/zorvel" --speed 61 2>"$WORK/bad.err" || code=$?
 [ "$code" -eq 2 ] && [ "$(wc -l <"$WORK/bad.err")" -eq 1 ] || fail "--speed 61: exit $code, $(cat "$WORK/bad.err")"
+
+# The installed program finds its message catalog from its own folder.
+if locale -a | grep -qix 'ja_JP.utf-\?8'; then
+  said="$(cd "$ELSEWHERE" && env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=ja_JP.UTF-8 "$PREFIX/games/zorvel" 2>&1)" || true
+  grep -qF "エラー: ウィンドウの作成に失敗しました" <<<"$said" || fail "no Japanese message from the installed program: $said"
+fi
 
 # A grey row along the bottom: drawn on the title screen only if block.png was found.
 {

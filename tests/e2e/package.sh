@@ -17,7 +17,7 @@ dpkg-deb -c "$deb" >"$WORK/files"
 for file in ./usr/games/zorvel ./usr/games/zorvel-sim ./usr/share/zorvel/png/block.png \
   ./usr/share/applications/zorvel.desktop ./usr/share/icons/hicolor/48x48/apps/zorvel.png \
   ./usr/share/man/man6/zorvel.6.gz ./usr/share/man/man6/zorvel-sim.6.gz \
-  ./usr/share/doc/zorvel/copyright ./usr/share/doc/zorvel/changelog.gz; do
+  ./usr/share/doc/zorvel/copyright ./usr/share/doc/zorvel/changelog.gz ./usr/share/locale/ja/LC_MESSAGES/zorvel.mo; do
   grep -q " $file\$" "$WORK/files" || fail "$file is not in the package"
 done
 dpkg-deb -I "$deb" >"$WORK/info"
