@@ -15,7 +15,8 @@ const kTypes = {
 
 // Serves the site folder and nothing outside it. `server.rewrite(name, buffer)`, when set, may
 // change a file as it is served (a test's "new version"); with `server.down` set every request
-// is dropped, as when the machine is offline.
+// is dropped, as when the machine is offline. `server.served` lists the path of every file
+// served, with its size, in order.
 function serve(root) {
   const server = http.createServer((request, response) => {
     if (server.down) {
@@ -33,9 +34,11 @@ function serve(root) {
     const body = server.rewrite ? server.rewrite(relative, fs.readFileSync(file)) : fs.readFileSync(file);
     response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
     response.end(body);
+    server.served.push({path: name, bytes: body.length});
   });
   server.down = false;
   server.rewrite = null;
+  server.served = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
