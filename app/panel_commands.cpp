@@ -166,7 +166,10 @@ bool SaveMapFile(ControlPanel& panel, Platform& platform, MapDialogNames& names,
   names.LastMap = path;
 
   std::string error;
-  if (WriteMapFile(path, map, error)) return true;
+  if (WriteMapFile(path, map, error)) {
+    panel.OfferFile(path);
+    return true;
+  }
   std::fputs("file open error!!\n", stdout);
   std::fflush(stdout);
   panel.ShowMessage(Formatted(Tr("Could not save \"%s\": %s"), path.c_str(), error.c_str()),

@@ -214,6 +214,7 @@ void SaveScreenOnKey(Program& p, Platform& platform, ControlPanel& panel) {
   if (!saved.empty()) {
     std::printf(Tr("zorvel: saved the screen as %s\n"), saved.c_str());
     std::fflush(stdout);
+    panel.OfferFile(saved);
     return;
   }
   std::fprintf(stderr, Tr("zorvel: the screen was not saved: %s\n"), error.c_str());
@@ -306,6 +307,14 @@ bool RunFrame(Program& p, Platform& platform, ControlPanel& panel) {
   SaveScreenOnKey(p, platform, panel);
   ShowPendingMessages(p, platform, panel);
   return platform.Present() == 0;
+}
+
+void OpenReplay(Program& p, const RecordedGame& recorded, std::int32_t piece) {
+  if (p.Watch.InGame) EndGame(p, GameEnd::Stopped);
+  p.Replay = &recorded;
+  p.OpenAtPiece = piece;
+  p.ContinuedFrom = 0;
+  p.State = AppState::Start;
 }
 
 bool OpenProgramFiles(Program& p, const ProgramOptions& options, std::string& error) {

@@ -104,6 +104,10 @@ StartUpResult StartProgram(Program& program, Platform& platform, ControlPanel& p
 // One frame; false when the loop is to be left (a quit, a failed clear or present, the quit entry).
 bool RunFrame(Program& program, Platform& platform, ControlPanel& panel);
 
+// Ends the game in play, if any, and replays `recorded` (kept by reference) from the next frame on, as
+// --replay does: every game from then on is that one; with `piece`, the first opens paused there.
+void OpenReplay(Program& program, const RecordedGame& recorded, std::int32_t piece);
+
 // Start-up, the frame loop and shut-down; the process's exit code. Without a seed in `options` the
 // run seed comes from the clock.
 int RunProgram(Platform& platform, ControlPanel& panel, const CommandLineOptions& options = {},

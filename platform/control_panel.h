@@ -63,6 +63,9 @@ class ControlPanel {
 
   // A message box with an OK button, owned by the panel when it exists; also written to stderr.
   virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // A file the program has just written for the user (a saved map, a picture of the screen): the
+  // page hands it to the browser as a download; on the desktop it already is where the user put it.
+  virtual void OfferFile(const std::string& /*path*/) {}
 };
 
 }  // namespace zorvel

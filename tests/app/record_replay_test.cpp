@@ -486,6 +486,31 @@ TEST(Replay, AReplayThatEndsInItsRecordedTopOutSaysHowManyPiecesAgreed) {
                                             (replayed.Run.Checked == 1 ? " piece agreed" : " pieces agreed"));
 }
 
+// A record opened while a game runs (the page's "Open record"): that game ends as stopped with its
+// record whole, and the record's game replays from the next frame on to its end.
+TEST(Replay, ARecordOpenedDuringAGameEndsItAndReplaysToTheRecordsEnd) {
+  const std::string trace = TempPath("opened.jsonl");
+  WriteLines(trace, SimulatorTrace(5, 1, 1, 55, 12));
+  RecordedGame recorded;
+  std::string error;
+  ASSERT_TRUE(ReadRecordedGame(trace, 0, std::nullopt, EditMap{}, recorded, error)) << error;
+  ProgramOptions options;
+  options.RecordPath = TempPath("live.jsonl");
+  Window window(3, options);
+  window.Play->Settings.FallInterval = 1;
+  window.Press(kCommandStartReset);
+  window.PlayPieces(4);
+  ASSERT_EQ(window.Play->State, AppState::Playing);
+
+  OpenReplay(*window.Play, recorded, 0);
+  const std::vector<std::string> live = ReadLines(options.RecordPath);
+  ASSERT_FALSE(live.empty());
+  EXPECT_TRUE(HasKey(live.back(), "end")) << live.back();
+  for (int i = 0; i < 200000 && window.Panel.Messages.empty(); ++i) window.Frame();
+  ASSERT_EQ(window.Panel.Messages.size(), 1u);
+  EXPECT_EQ(window.Panel.Messages[0].first, "game 1: 12 pieces agreed");
+}
+
 // A changed field is named alone, however the change moves the piece; several are named in the
 // line's order.
 TEST(Replay, ATamperedRecordStopsAtThatPieceNamingEveryFieldThatDiffers) {

@@ -14,6 +14,7 @@
 // Usage: node devices_test.js --site DIR [--chromium PATH] [--screenshots DIR]
 'use strict';
 const assert = require('assert');
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const {decodePng} = require('./png_pixels');
@@ -67,6 +68,7 @@ function measure(page) {
       viewWidth: document.documentElement.clientWidth,
       viewHeight: window.innerHeight,
       scale: Number(document.body.dataset.scale),
+      sideways: document.getElementById('layout').classList.contains('sideways'),
       canvas: box('screen'),
       panel: box('panel'),
       keys: document.getElementById('keys').hidden ? null : box('keys'),
@@ -103,7 +105,13 @@ async function checkFits(page, label) {
   assert.ok(below <= m.viewHeight || m.scale === 0.25, label + ': the canvas (and its keys) taller than the view');
   // The largest size: whole steps from 1x, and the next step would not fit; below 1x the canvas
   // fills the width or the height it has.
-  const width = m.viewWidth - 16;
+  // A touch screen held sideways keeps at least 280 px beside the picture for the panel, which
+  // then fits in the view's height.
+  const width = m.viewWidth - 16 - (m.sideways ? 280 + 16 : 0);
+  if (m.sideways) {
+    assert.ok(m.panel.left >= m.canvas.right, label + ': the panel beside the picture');
+    assert.ok(m.panel.bottom <= m.viewHeight, label + ': the panel ends at ' + m.panel.bottom + ', below the view');
+  }
   const keysHeight = m.keys ? m.keys.bottom - m.canvas.bottom : 0;
   const height = m.viewHeight - 16 - keysHeight;
   if (m.scale >= 1) {
@@ -236,14 +244,39 @@ async function everyWidth(browser, base, errors) {
   }
 }
 
+// Every button and chooser shown is finger-sized, and its label inside it.
+async function checkControls(page, label) {
+  const controls = await page.evaluate(() => [...document.querySelectorAll('button, select')]
+    .filter((c) => c.offsetParent !== null && !c.closest('#ended, #update'))
+    .map((c) => {
+      const r = c.getBoundingClientRect();
+      const text = document.createRange();
+      text.selectNodeContents(c);
+      const t = text.getBoundingClientRect();
+      return {name: c.getAttribute('aria-label') || c.textContent.trim() || c.id, width: r.width, height: r.height,
+              inside: c.tagName === 'SELECT' || (t.width <= r.width + 0.5 && t.height <= r.height + 0.5)};
+    }));
+  assert.ok(controls.length >= 20, label + ': ' + controls.length + ' controls');
+  for (const c of controls) {
+    assert.ok(c.height >= 44, label + ': ' + c.name + ' is ' + c.height + ' px tall');
+    assert.ok(c.width >= 44, label + ': ' + c.name + ' is ' + c.width + ' px wide');
+    assert.ok(c.inside, label + ': the label of ' + c.name + ' is cut');
+  }
+}
+
 async function phone(browser, base, server, errors) {
   const {context, page} = await open(browser, base, kPhone, '?seed=9&speed=3&record=1', errors);
   const m = await checkFits(page, 'phone');
   assert.ok(m.keys, 'the on-screen keys show on a touch screen');
   assert.ok(m.panel.top >= m.keys.bottom, 'the panel under the canvas on a narrow screen');
-  for (const button of await page.locator('#keys button, #panel-buttons button, #help-button').all()) {
-    const box = await button.boundingBox();
-    assert.ok(box.height >= 44, (await button.textContent()) + ' is ' + box.height + ' px tall on a touch screen');
+  await checkControls(page, 'phone');
+  // Drawn at the screen's own pixels: three device pixels to the CSS pixel here.
+  const backing = await page.$eval('#screen', (c) => ({width: c.width, css: c.getBoundingClientRect().width}));
+  assert.ok(backing.width >= 2 * backing.css, 'the canvas holds ' + backing.width + ' pixels for ' + backing.css);
+  for (const [width, height] of [[320, 568], [844, 390], [568, 320], [390, 844]]) {
+    await page.setViewportSize({width, height});
+    await page.waitForFunction((size) => document.body.dataset.fittedTo === size, width + 'x' + height);
+    await checkControls(page, width + 'x' + height);
   }
   // A tap on "Start, Reset" reaches the button, not the canvas.
   const start = await page.locator('button[data-command="0"]').boundingBox();
@@ -257,8 +290,13 @@ async function phone(browser, base, server, errors) {
   await page.tap('#help-button');
   await waitForHelp(page, false);
 
-  // Down then Z on the title: the program ends, the page says so and starts it again.
+  // Down then Z on the title: the line beside the picture says what Z or a tap will do; the
+  // program ends, the page says so and starts it again.
+  const state = () => page.textContent('#state');
+  assert.strictEqual(await state(), 'Title, Start selected: Z or a tap on the picture starts a game');
   await page.tap('#keys [data-key="ArrowDown"]');
+  await page.waitForFunction(() => document.getElementById('state').textContent.includes('Quit selected'));
+  assert.strictEqual(await state(), 'Title, Quit selected: Z or a tap on the picture ends zorvel');
   await page.tap('#keys [data-key="KeyZ"]');
   await page.waitForSelector('#ended', {state: 'visible', timeout: 5000});
   assert.match(await page.textContent('#ended'), /zorvel has ended\./);
@@ -292,6 +330,11 @@ async function phone(browser, base, server, errors) {
   if (screenshots) {
     await page.$eval('#record-area', (e) => (e.hidden = true));  // as without record=1
     await page.screenshot({path: path.join(screenshots, 'page-phone.png'), scale: 'css'});
+    await page.setViewportSize({width: 844, height: 390});
+    await page.waitForFunction(() => document.body.dataset.fittedTo === '844x390');
+    await page.screenshot({path: path.join(screenshots, 'page-phone-sideways.png'), scale: 'css'});
+    await page.setViewportSize(kPhone.viewport);
+    await page.waitForFunction(() => document.body.dataset.fittedTo === '390x844');
   }
 
   // Looking back by touch, paused: the first tap of the left arrow shows the latest piece's position
@@ -353,6 +396,7 @@ async function phone(browser, base, server, errors) {
 }
 
 async function wide(browser, base, server, errors) {
+  server.served = [];
   const {context, page} = await open(browser, base, kWide, '?seed=9&speed=5&autostart=1', errors);
   const m = await checkFits(page, 'wide');
   assert.strictEqual(m.scale, 1);
@@ -364,6 +408,29 @@ async function wide(browser, base, server, errors) {
   assert.strictEqual(buttonHeight, 30, 'the panel as on the desktop');
 
   assert.strictEqual(await page.getAttribute('#help-button', 'title'), 'Help (H or F1)');
+  assert.strictEqual(await page.getByRole('button', {name: 'Help', exact: true}).count(), 1, '"?" is named Help');
+  assert.strictEqual(await page.getByRole('img', {name: 'AI zorvel, the game'}).count(), 1, 'the canvas is named');
+  assert.strictEqual(await page.textContent('#state'), 'Game playing', 'the canvas\'s description');
+
+  // The keyboard reaches the panel on F10 while the game keeps Tab; there the game hears nothing,
+  // Enter presses a button, and Escape gives the keyboard back to the game.
+  const focused = () => page.evaluate(() => document.activeElement.dataset.command || document.activeElement.id);
+  await page.keyboard.press('Tab');
+  assert.notStrictEqual(await focused(), '0', 'Tab stays with the game');
+  await page.keyboard.press('F10');
+  assert.strictEqual(await focused(), '0', 'F10: the first button');
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await focused(), '1', 'Tab: the next button');
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('h');
+  await sleep(200);
+  assert.ok(!(await helpShown(page)), 'the game hears no key in the panel');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('state').textContent.startsWith('Title'));
+  await page.keyboard.press('Escape');
+  assert.strictEqual(await focused(), 'screen', 'Escape: back to the game');
+  await page.keyboard.press('z');
+  await page.waitForFunction(() => document.getElementById('state').textContent.startsWith('Game playing'));
   await page.keyboard.press('h');
   await waitForHelp(page, true);
   const headingEnd = await helpHeadingEnd(page);
@@ -380,6 +447,16 @@ async function wide(browser, base, server, errors) {
 
   // Installable: the browser finds the manifest, its icons and the worker good enough.
   await controlled(page);
+  // The first visit fetched every file once: the worker kept what the page had fetched.
+  const times = {};
+  for (const {path: name} of server.served) {
+    const file = name === '/' ? '/index.html' : name;
+    times[file] = (times[file] || 0) + 1;
+  }
+  assert.deepStrictEqual(Object.keys(times).filter((f) => times[f] > 1), [], 'files fetched twice');
+  console.log('first visit: ' + server.served.length + ' files, ' +
+              server.served.reduce((n, f) => n + f.bytes, 0) + ' bytes: ' +
+              server.served.map((f) => f.path + ' ' + f.bytes).join(', '));
   const cdp = await context.newCDPSession(page);
   const manifest = await cdp.send('Page.getAppManifest');
   assert.deepStrictEqual(manifest.errors, [], 'manifest errors');
@@ -393,13 +470,17 @@ async function wide(browser, base, server, errors) {
   // is the new one and only the new version's files are kept.
   const marker = '<meta name="zorvel-test-version" content="next">';
   let nextVersion = null;
+  const nextIndex = (body) => Buffer.from(body.toString().replace('<head>', '<head>\n' + marker));
   server.rewrite = (name, body) => {
-    if (name === 'index.html') return Buffer.from(body.toString().replace('<head>', '<head>\n' + marker));
+    if (name === 'index.html') return nextIndex(body);
     if (name !== 'sw.js') return body;
+    // The worker keeps only files of its own version: the new index.html's digest with it.
+    const index = fs.readFileSync(path.join(site, 'index.html'));
+    const digest = crypto.createHash('sha256').update(nextIndex(index)).digest('hex');
     return Buffer.from(body.toString().replace(/const kVersion = "([0-9a-f]+)";/, (all, v) => {
       nextVersion = v + 'next';
       return 'const kVersion = "' + nextVersion + '";';
-    }));
+    }).replace(/"index\.html":"[0-9a-f]+"/, '"index.html":"' + digest + '"'));
   };
   await page.reload();
   await page.waitForSelector('#update', {state: 'visible', timeout: 15000});

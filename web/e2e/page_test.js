@@ -10,11 +10,18 @@
 //  - a trial in a paused game shows its panel and ghost, and leaving it gives back the very screen;
 //  - "Load Editmap" takes a file through the picker and "Save Editmap" gives it back as a download,
 //    both through the program's own map reader and writer;
+//  - a malformed weight file is told as malformed, in the words of the desktop's reader;
+//  - a trace the simulator wrote, served beside the page, replays to its end with every piece
+//    agreeing; with piece=N it opens paused at that piece's board, and C plays on from there; one
+//    compressed, chosen in the picker, replays the game chosen; the page's own record, dropped on
+//    the page, replays; a trace altered in one piece stops there and says so;
+//  - F12 downloads the picture as zorvel-0001.png at 640 x 480, then zorvel-0002.png;
 //  - the single-file page plays when opened from file://.
 // Usage: node page_test.js --site DIR --sim ZORVEL_SIM [--chromium PATH]
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
+const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -234,6 +241,119 @@ runBrowserTest('page test', site, chromium, chromiumPath, async ({browser, base,
     } finally {
       fs.rmSync(served, {force: true});
     }
+  }
+  // A malformed weight file: told as the desktop's reader tells it, and the built-in set plays.
+  {
+    const served = path.join(site, 'e2e-bad.json');
+    fs.writeFileSync(served, '{"Hole": 900, "Roughness": ');
+    try {
+      const {context, page} = await openPage(browser, base, '?weights=e2e-bad.json', errors);
+      await page.waitForSelector('#message', {state: 'visible', timeout: 10000});
+      const told = await page.textContent('#message');
+      const desktop = childProcess.spawnSync(sim, ['play', '--weights', served, '--games', '1', '--max-pieces', '1'],
+                                             {encoding: 'utf8'});
+      const reason = desktop.stderr.slice(desktop.stderr.indexOf('e2e-bad.json')).trim();
+      assert.match(reason, /^e2e-bad\.json: not JSON/, 'the desktop reader\'s words: ' + desktop.stderr);
+      assert.ok(told.includes('weights: ' + reason + '; the built-in set plays'), 'the page says: ' + told);
+      await context.close();
+    } finally {
+      fs.rmSync(served, {force: true});
+    }
+  }
+  // Records replayed: a trace of the simulator's served beside the page, whole, then opened paused
+  // at a piece; the same compressed through the picker, its second game chosen; the page's own
+  // record dropped on the page; and a trace altered in one piece.
+  {
+    const trace = path.join(work, 'replayed.jsonl');
+    childProcess.execFileSync(sim, ['play', '--seed', '31', '--garbage', '10', '--games', '2', '--max-pieces', '25',
+                                    '--threads', '1', '--trace', trace], {stdio: ['ignore', 'ignore', 'inherit']});
+    const text = fs.readFileSync(trace, 'utf8');
+    const served = path.join(site, 'e2e-replayed.jsonl');
+    fs.writeFileSync(served, text);
+    const message = (page, pattern) => page.waitForFunction(
+        (source) => new RegExp(source).test(document.getElementById('message').textContent), pattern.source,
+        {timeout: 30000, polling: 100});
+    try {
+      {
+        const {context, page} = await openPage(browser, base, '?speed=1&replay=e2e-replayed.jsonl', errors);
+        await message(page, /zorvel: game 1: 25 pieces agreed/);
+        await context.close();
+      }
+      {
+        const {context, page} = await openPage(browser, base, '?replay=e2e-replayed.jsonl&game=2&piece=12&record=1',
+                                               errors);
+        const boards = text.split('\n').filter((l) => l.startsWith('{"game":2,"piece"')).map((l) => JSON.parse(l).board);
+        const shot = await screenshotWhen(page, (s) => cellsDiffering(s, boards[11]).length === 0, 10000);
+        assert.deepStrictEqual(cellsDiffering(shot, boards[11]), [], 'piece=12 shows game 2\'s board at piece 12');
+        await pressKey(page, 'KeyC');
+        await page.waitForFunction(() => document.getElementById('record').textContent.includes('"from"'), null,
+                                   {timeout: 10000});
+        const start = (await page.$eval('#record', (e) => e.textContent)).split('\n')
+                          .filter((l) => l.includes('"from"')).map((l) => JSON.parse(l))[0];
+        assert.deepStrictEqual(start.from, {game: 2, piece: 12}, 'C plays on from the piece shown');
+        await context.close();
+      }
+      {
+        const {context, page} = await openPage(browser, base, '?speed=1', errors);
+        const packed = path.join(work, 'replayed.jsonl.gz');
+        fs.writeFileSync(packed, zlib.gzipSync(text));
+        const chooser = page.waitForEvent('filechooser');
+        await page.click('#open-record');
+        await (await chooser).setFiles(packed);
+        await message(page, /zorvel: game 1: 25 pieces agreed/);
+        assert.deepStrictEqual(await page.$$eval('#record-games option', (o) => o.map((e) => e.textContent)),
+                               ['Game 1, pieces 1 to 25', 'Game 2, pieces 1 to 25']);
+        await page.selectOption('#record-games', '2');
+        await message(page, /zorvel: game 2: 25 pieces agreed/);
+        await context.close();
+      }
+      {
+        // The page's own record of a game, dropped on the page as the window's record would be.
+        const {context, page} = await openPage(browser, base, '?seed=4&speed=1&autostart=1&record=1', errors);
+        await recordLines(page, 15, 60000);
+        await page.click('button[data-command="0"]');  // the game ends, and its record with it
+        await page.waitForFunction(() => document.getElementById('record').textContent.includes('"end"'), null,
+                                   {timeout: 10000});
+        const own = await page.$eval('#record', (e) => e.textContent);
+        const pieces = own.split('\n').filter((l) => l.includes('"piece"')).length;
+        const drop = await page.evaluateHandle((body) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([body], 'watched.jsonl'));
+          return transfer;
+        }, own);
+        await page.dispatchEvent('#screen', 'drop', {dataTransfer: drop});
+        await message(page, new RegExp('zorvel: game 1: ' + pieces + ' pieces agreed'));
+        await context.close();
+      }
+      {
+        const lines = text.split('\n');
+        const at = lines.findIndex((l) => l.startsWith('{"game":1,"piece":7,'));
+        const piece = JSON.parse(lines[at]);
+        assert.strictEqual(piece.board[19][0], 0, 'the top row is empty at piece 7');
+        piece.board[19][0] = 1;  // a block where the game has none
+        lines[at] = JSON.stringify(piece);
+        fs.writeFileSync(served, lines.join('\n'));
+        const {context, page} = await openPage(browser, base, '?speed=1&replay=e2e-replayed.jsonl', errors);
+        await message(page, /zorvel: The replay stops\. .*piece 7/);
+        await context.close();
+      }
+    } finally {
+      fs.rmSync(served, {force: true});
+    }
+  }
+  // F12: the picture as the desktop saves it, under the next free name.
+  {
+    const {context, page} = await openPage(browser, base, '?seed=3&autostart=1', errors);
+    for (const name of ['zorvel-0001.png', 'zorvel-0002.png']) {
+      const download = page.waitForEvent('download');
+      await page.keyboard.press('F12');
+      const saved = await download;
+      assert.strictEqual(saved.suggestedFilename(), name);
+      const picture = decodePng(fs.readFileSync(await saved.path()));
+      assert.deepStrictEqual([picture.width, picture.height], [640, 480], name + ' is the picture at its own size');
+      assert.ok(tileAt(picture, 380, 80) >= 1, name + ': a block tile in the first preview');
+    }
+    await context.close();
   }
   // A trial in a paused game: T shows the ghost and its panel over the previews, a move keeps them,
   // and T again gives back the paused screen pixel for pixel.

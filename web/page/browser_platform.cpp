@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "field/screen_geometry.h"
 
@@ -25,8 +25,11 @@ void zorvel_js_reset_pacing();
 void zorvel_js_panel_button(int commandId, const char* label, int x, int y, int width, int height);
 void zorvel_js_panel_show();
 int zorvel_js_next_command();
-int zorvel_js_take_opened_map();
-void zorvel_js_offer_download(const char* path);
+int zorvel_js_take_file(int which, char* name, int capacity);
+int zorvel_js_save_name(char* name, int capacity);
+void zorvel_js_offer_file(const char* path);
+int zorvel_js_encode_screen();
+void zorvel_js_take_screen_png(char* bytes);
 void zorvel_js_message(const char* text, const char* caption);
 int zorvel_js_touch_layout_shown();
 }
@@ -114,6 +117,19 @@ bool BrowserPlatform::TouchLayout() {
   return zorvel_js_touch_layout_shown() != 0;
 }
 
+// The canvas's picture at the screen's own 640 x 480, as the browser encodes it.
+bool BrowserPlatform::EncodeScreenPng(std::string& png, std::string& error) {
+  png.clear();
+  const int size = initialised_ ? zorvel_js_encode_screen() : 0;
+  if (size <= 0) {
+    error = "the browser gave no picture of the canvas";
+    return false;
+  }
+  png.resize(static_cast<std::size_t>(size));
+  zorvel_js_take_screen_png(png.data());
+  return true;
+}
+
 bool BrowserControlPanel::Create(std::function<void(int commandId)> onCommand) {
   onCommand_ = std::move(onCommand);
   for (const PanelButton& button : kPanelButtons) {
@@ -126,34 +142,51 @@ void BrowserControlPanel::Show() {
   zorvel_js_panel_show();
 }
 
-// Every press queued since the last frame, in order. A save's file goes to the browser right
-// after its command has written it.
+// Every press queued since the last frame, in order.
 int BrowserControlPanel::PumpMessages() {
   for (int id = zorvel_js_next_command(); id >= 0; id = zorvel_js_next_command()) {
     if (onCommand_) onCommand_(id);
-    if (downloadPending_) {
-      downloadPending_ = false;
-      zorvel_js_offer_download(kSavedMapPath);
-    }
   }
   return 0;
 }
 
-// The file picker ran before the command was queued: a chosen file already waits in the module's
-// file system. A cancelled picker leaves none, as a cancelled dialog does.
+namespace {
+
+// A name the page's script writes into `buffer`; empty for none.
+template <typename Ask>
+std::string NameFromPage(Ask ask) {
+  char name[256];
+  const int length = ask(name, static_cast<int>(sizeof name));
+  return std::string(name, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+}  // namespace
+
+std::string FileFromPage(PageFile which) {
+  return NameFromPage([which](char* name, int capacity) {
+    return zorvel_js_take_file(static_cast<int>(which), name, capacity);
+  });
+}
+
+// The file picker ran before the command was queued: a chosen file already waits in the page's
+// script, and goes into the working folder under its own name. A cancelled picker leaves none, as
+// a cancelled dialog does.
 bool BrowserControlPanel::ShowOpenDialog(std::string& path) {
-  if (zorvel_js_take_opened_map() == 0) return false;
-  path = kOpenedMapPath;
+  const std::string name = FileFromPage(PageFile::Map);
+  if (name.empty()) return false;
+  path = name;
   return true;
 }
 
-// The browser asks where a download goes; the map is written here first and then offered.
-// A save that fails leaves no file, and so nothing to offer.
+// The browser asks where a download goes; the map is written under the name of the map last
+// loaded and then offered (OfferFile). A save that fails offers nothing.
 bool BrowserControlPanel::ShowSaveDialog(std::string& path) {
-  path = kSavedMapPath;
-  std::remove(kSavedMapPath);
-  downloadPending_ = true;
-  return true;
+  path = NameFromPage(zorvel_js_save_name);
+  return !path.empty();
+}
+
+void BrowserControlPanel::OfferFile(const std::string& path) {
+  zorvel_js_offer_file(path.c_str());
 }
 
 void BrowserControlPanel::ShowMessage(const std::string& text, const std::string& caption) {

@@ -11,10 +11,18 @@
 
 namespace zorvel::web {
 
-// Where a map chosen in the page's file picker is put, and where a save is written before the
-// page offers it as a download; both live in the module's in-memory file system.
-inline constexpr const char* kOpenedMapPath = "/maps/opened.zvl";
-inline constexpr const char* kSavedMapPath = "/maps/saved.zvl";
+// The files the user hands the page (maps, records, the weight file of the address) and those it
+// writes for the user (maps, pictures) live in this folder of the module's in-memory file system,
+// its working folder, under their own names: what the program says about a file names the
+// user's file.
+inline constexpr const char* kUserFolder = "/files";
+
+// The files the page's script holds for the module until it takes them (FileFromPage).
+enum class PageFile : int { Map = 0, Record = 1 };
+
+// Puts the file of that kind the page's script holds into the working folder under its own name,
+// and gives that name; empty when none waits.
+std::string FileFromPage(PageFile which);
 
 class BrowserPlatform final : public Platform {
  public:
@@ -42,6 +50,7 @@ class BrowserPlatform final : public Platform {
   void SetDrawBrightness(int red, int green, int blue) override;
   void DrawText(int x, int y, Color color, const char* text) override;
   bool TouchLayout() override;
+  bool EncodeScreenPng(std::string& png, std::string& error) override;
 
  private:
   std::function<int()> hook_;
@@ -58,10 +67,10 @@ class BrowserControlPanel final : public ControlPanel {
   bool ShowOpenDialog(std::string& path) override;
   bool ShowSaveDialog(std::string& path) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  void OfferFile(const std::string& path) override;
 
  private:
   std::function<void(int)> onCommand_;
-  bool downloadPending_ = false;
 };
 
 }  // namespace zorvel::web

@@ -50,22 +50,43 @@ mergeInto(LibraryManager.library, {
   zorvel_js_next_command: function () {
     return ZorvelPage.nextCommand();
   },
-  zorvel_js_take_opened_map__deps: ['$FS'],
-  zorvel_js_take_opened_map: function () {
-    const bytes = ZorvelPage.takeOpenedMap();
-    if (bytes === null) return 0;
-    FS.writeFile('/maps/opened.zvl', bytes);
-    return 1;
+  // A map chosen in the file picker (`which` 0) or a record given to the page (1) goes into the
+  // working folder under its own name, which is written to `buffer`; 0 when none waits.
+  zorvel_js_take_file__deps: ['$FS'],
+  zorvel_js_take_file: function (which, buffer, capacity) {
+    const file = which === 0 ? ZorvelPage.takeOpenedMap() : ZorvelPage.takeRecord();
+    if (file === null) return 0;
+    FS.writeFile(file.name, file.bytes);
+    return stringToUTF8(file.name, buffer, capacity);
   },
-  zorvel_js_offer_download__deps: ['$FS'],
-  zorvel_js_offer_download: function (path) {
+  zorvel_js_save_name: function (buffer, capacity) {
+    return stringToUTF8(ZorvelPage.saveName(), buffer, capacity);
+  },
+  // A file written for the user goes to the browser as a download. Its bytes go from the module's
+  // memory, while its name stays taken, so the next picture gets the next name as on the desktop.
+  zorvel_js_offer_file__deps: ['$FS'],
+  zorvel_js_offer_file: function (path) {
+    const name = UTF8ToString(path);
     let bytes;
     try {
-      bytes = FS.readFile(UTF8ToString(path));
+      bytes = FS.readFile(name);
     } catch (e) {
-      return;  // the save failed and said so; there is nothing to offer
+      return;
     }
-    ZorvelPage.offerDownload(bytes);
+    ZorvelPage.offerDownload(bytes, name.replace(/^.*\//, ''));
+    FS.writeFile(name, new Uint8Array(0));
+  },
+  zorvel_js_encode_screen: function () {
+    return ZorvelPage.encodeScreen();
+  },
+  zorvel_js_take_screen_png: function (bytes) {
+    HEAPU8.set(ZorvelPage.takeScreenPng(), bytes);
+  },
+  zorvel_js_record_game: function (game, firstPiece, lastPiece, chosen) {
+    ZorvelPage.recordGame(game, firstPiece, lastPiece, chosen !== 0);
+  },
+  zorvel_js_fetch_record: function (name, game, piece) {
+    ZorvelPage.fetchRecord(UTF8ToString(name), game, piece);
   },
   zorvel_js_message: function (text, caption) {
     ZorvelPage.message(UTF8ToString(caption) + ': ' + UTF8ToString(text));
@@ -88,7 +109,7 @@ mergeInto(LibraryManager.library, {
   zorvel_js_touch_layout_shown: function () {
     return ZorvelPage.touchLayoutShown() ? 1 : 0;
   },
-  // Fetches the weight file `name` from beside the page into /weights, then tells the module
+  // Fetches the weight file `name` from beside the page into the working folder, then tells the module
   // whether it came.
   zorvel_js_fetch_weights__deps: ['$FS'],
   zorvel_js_fetch_weights: function (name) {
@@ -96,13 +117,16 @@ mergeInto(LibraryManager.library, {
     fetch(file)
       .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(response.status)))
       .then((buffer) => {
-        FS.writeFile('/weights/' + file, new Uint8Array(buffer));
+        FS.writeFile(file, new Uint8Array(buffer));
         Module._zorvel_weights_fetched(1);
       })
       .catch(() => Module._zorvel_weights_fetched(0));
   },
   zorvel_js_start_frames: function () {
     ZorvelPage.startFrames(Module._zorvel_frame);
+  },
+  zorvel_js_state: function (text, counters) {
+    ZorvelPage.describeScreen(UTF8ToString(text), UTF8ToString(counters));
   },
   zorvel_js_stopped: function () {
     ZorvelPage.stopped();

@@ -1,7 +1,7 @@
 // The page around the game's module: the canvas that is its main window, sized to the screen; the
-// keyboard, mouse and touch; the control panel's buttons; the map file picker and download; the
-// record; the clock that runs one game frame every 1/60 s; and the service worker that keeps the
-// page for offline use.
+// keyboard, mouse and touch; the control panel's buttons; the map file picker and download; records
+// to replay, opened or dropped; the pictures of the screen; the record; the clock that runs one game
+// frame every 1/60 s; and the service worker that keeps the page for offline use.
 'use strict';
 
 const ZorvelPage = (() => {
@@ -30,11 +30,14 @@ const ZorvelPage = (() => {
   };
   // Keys whose browser action (scrolling, moving the focus) would fight the game.
   const kKeptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab',
-                                    'PageUp', 'PageDown', 'Home', 'End', 'Backspace', 'F1']);
+                                    'PageUp', 'PageDown', 'Home', 'End', 'Backspace', 'F1', 'F12']);
   const kPageMargin = 8;   // body's margin
   const kPanelGap = 16;    // between the canvas and the panel beside it
   const kKeysGap = 6;      // above the row of on-screen keys
   const kMinScale = 0.25;  // the canvas shrinks no further to fit a low view
+  const kPanelWidth = 240;          // the panel's own width, as on the desktop
+  const kSidewaysPanelWidth = 280;  // the least beside the picture on a touch screen held sideways
+  const kWidestPanel = 480;
 
   let canvas = null;
   let ctx = null;
@@ -53,8 +56,10 @@ const ZorvelPage = (() => {
   let touchLayout = null;   // true or false once asked for; null follows the screen
 
   const commands = [];
-  let openedMap = null;
+  let openedMap = null;  // {name, bytes} of the map chosen in the picker, until the module takes it
   let mapName = 'editmap.zvl';
+  let openedRecord = null;  // likewise for a record, with the game and piece to open it at
+  let screenPng = null;
 
   let recordLines = 0;
   let runFrame = null;
@@ -106,7 +111,13 @@ const ZorvelPage = (() => {
       return keys.offsetHeight + kKeysGap;
     };
     const panel = element('panel');
-    const panelWidth = panel.hidden ? 0 : panel.offsetWidth + kPanelGap;
+    // A touch screen held sideways keeps the panel beside the picture, its buttons in as many
+    // columns as its width takes, and the keys in two rows of five, so that nothing scrolls.
+    const sideways = document.body.classList.contains('touch') && viewWidth > viewHeight && !panel.hidden &&
+                     width - kSidewaysPanelWidth - kPanelGap >= screenWidth * kMinScale;
+    layout.classList.toggle('sideways', sideways);
+    panel.style.width = '';
+    const panelWidth = panel.hidden ? 0 : (sideways ? kSidewaysPanelWidth : panel.offsetWidth) + kPanelGap;
     const scaleFor = (keysHeight) => {
       const tall = (viewHeight - 2 * kPageMargin - keysHeight) / screenHeight;
       // Never wider than the view; in a very low view, at least kMinScale even if it scrolls down.
@@ -116,7 +127,8 @@ const ZorvelPage = (() => {
       };
       const beside = settle((width - panelWidth) / screenWidth);
       const below = settle(width / screenWidth);
-      return {stacked: below > beside, cssScale: below > beside ? below : beside};
+      const stacked = below > beside && !sideways;
+      return {stacked, cssScale: stacked ? below : beside};
     };
     // The keys' height at the widest canvas first; where the canvas that leaves is too narrow for
     // them on one line, again with two, which a narrower canvas keeps.
@@ -130,6 +142,12 @@ const ZorvelPage = (() => {
     const cssWidth = Math.floor(screenWidth * cssScale);
     const cssHeight = Math.floor(screenHeight * cssScale);
     area.style.width = cssWidth + 'px';
+    // On a touch screen the panel's buttons flow in a grid: as wide as the picture under it, or
+    // what the view leaves beside it.
+    if (document.body.classList.contains('touch') && !panel.hidden) {
+      const room = stacked ? Math.max(kPanelWidth, cssWidth) : Math.min(kWidestPanel, width - cssWidth - kPanelGap);
+      panel.style.width = Math.floor(room) + 'px';
+    }
     canvas.style.width = cssWidth + 'px';
     canvas.style.height = cssHeight + 'px';
     const dpr = window.devicePixelRatio || 1;
@@ -142,6 +160,8 @@ const ZorvelPage = (() => {
     ctx.font = kFont;
     ctx.textBaseline = 'alphabetic';
     document.body.dataset.scale = String(cssScale);
+    // Under 640 CSS px the picture's 16-px texts read small: the page says its counters too.
+    element('counters').hidden = cssWidth >= screenWidth;
     document.body.dataset.fittedTo = viewWidth + 'x' + viewHeight;
     return window.innerWidth === viewWidth && window.innerHeight === viewHeight;
   }
@@ -257,7 +277,55 @@ const ZorvelPage = (() => {
     return target && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA');
   }
 
+  // F10 moves the keyboard to the panel's buttons, where Tab, the arrows, Enter and Space work as on
+  // any page; Escape gives it back to the game. The game keeps Tab for itself.
+  const kToPanelKey = 'F10';
+
+  function inPanel(target) {
+    return target instanceof Element && element('panel').contains(target);
+  }
+
+  function panelControls() {
+    return [...element('panel').querySelectorAll('button, select')].filter((c) => c.offsetParent !== null);
+  }
+
+  function focusPanel() {
+    const controls = panelControls();
+    for (const c of controls) c.tabIndex = 0;
+    const first = element('panel-buttons').querySelector('button') || controls[0];
+    if (first) first.focus();
+  }
+
+  function leavePanel() {
+    for (const c of panelControls()) c.tabIndex = -1;
+    canvas.focus();
+  }
+
+  // In the panel: Escape leaves it, the arrows go from control to control; the game hears nothing.
+  function panelKey(event) {
+    if (event.code === 'Escape') {
+      event.preventDefault();
+      leavePanel();
+      return;
+    }
+    const step = {ArrowDown: 1, ArrowRight: 1, ArrowUp: -1, ArrowLeft: -1}[event.code];
+    if (step === undefined || event.target.tagName === 'SELECT') return;
+    const controls = panelControls();
+    const at = controls.indexOf(event.target);
+    event.preventDefault();
+    controls[(at + step + controls.length) % controls.length].focus();
+  }
+
   function onKey(event, down) {
+    if (inPanel(event.target)) {
+      if (down) panelKey(event);
+      return;
+    }
+    if (down && event.code === kToPanelKey && !element('panel').hidden) {
+      event.preventDefault();
+      focusPanel();
+      return;
+    }
     const code = kKeyCodes[event.code];
     if (code === undefined || typingInto(event.target)) return;
     if (event.ctrlKey || event.metaKey || event.altKey) {  // the browser's own shortcuts stay its own
@@ -339,11 +407,14 @@ const ZorvelPage = (() => {
       button.addEventListener('mousedown', (e) => e.preventDefault());  // the keyboard stays with the game
       button.addEventListener('contextmenu', (e) => e.preventDefault());
     }
-    const help = element('help-button');
-    help.addEventListener('mousedown', (e) => e.preventDefault());
-    help.addEventListener('click', () => {
-      keysTapped[kKeyCodes.KeyH] = 1;
-    });
+    // The help and the picture of the screen, as H and F12 give them.
+    for (const [id, key] of [['help-button', 'KeyH'], ['save-screen', 'F12']]) {
+      const button = element(id);
+      button.addEventListener('mousedown', (e) => e.preventDefault());
+      button.addEventListener('click', () => {
+        keysTapped[kKeyCodes[key]] = 1;
+      });
+    }
   }
 
   function screenHasTouch() {
@@ -355,10 +426,11 @@ const ZorvelPage = (() => {
     const on = touchLayout === null ? screenHasTouch() : touchLayout;
     document.body.classList.toggle('touch', on);
     element('keys').hidden = !on;
-    // The help button's tooltip names keys only where there is a keyboard.
-    const help = element('help-button');
-    if (help.dataset.keysTitle === undefined) help.dataset.keysTitle = help.title;
-    help.title = on ? help.dataset.touchTitle : help.dataset.keysTitle;
+    // Tooltips name keys only where there is a keyboard.
+    for (const button of document.querySelectorAll('[data-touch-title]')) {
+      if (button.dataset.keysTitle === undefined) button.dataset.keysTitle = button.title;
+      button.title = on ? button.dataset.touchTitle : button.dataset.keysTitle;
+    }
     fitCanvas();
   }
 
@@ -401,10 +473,11 @@ const ZorvelPage = (() => {
   page.panelButton = function (commandId, label, x, y, width, height) {
     const button = document.createElement('button');
     button.type = 'button';
-    button.textContent = label;
+    // "speedDown" may break as "speed-Down" where a finger-sized grid leaves it too little room.
+    button.textContent = label.replace(/([a-z])([A-Z])/g, '$1\u00ad$2');
     button.dataset.command = String(commandId);
     button.style.left = x + 'px';
-    button.style.top = 'calc(' + y + 'px * var(--pitch))';  // rows spread apart on touch screens
+    button.style.top = y + 'px';
     button.style.width = width + 'px';
     button.style.height = height + 'px';
     button.tabIndex = -1;  // the keyboard stays with the game
@@ -421,6 +494,12 @@ const ZorvelPage = (() => {
 
   page.showPanel = function () {
     element('panel').hidden = false;
+  };
+
+  // The line beside the picture, which screen readers read as the picture's description.
+  page.describeScreen = function (text, counters) {
+    if (element('state').textContent !== text) element('state').textContent = text;
+    element('counters').textContent = counters;
   };
 
   page.nextCommand = function () {
@@ -444,8 +523,8 @@ const ZorvelPage = (() => {
         return;
       }
       file.arrayBuffer().then((buffer) => {
-        openedMap = new Uint8Array(buffer);
-        mapName = file.name;
+        mapName = fileName(file.name);
+        openedMap = {name: mapName, bytes: new Uint8Array(buffer)};
         commands.push(kLoadMapCommand);
       }, (error) => {
         page.message('Could not read "' + file.name + '": ' + error);
@@ -456,15 +535,27 @@ const ZorvelPage = (() => {
   }
 
   page.takeOpenedMap = function () {
-    const bytes = openedMap;
+    const file = openedMap;
     openedMap = null;
-    return bytes;
+    return file;
   };
 
-  // The save dialog's place: the browser's download, named after the map last loaded.
-  page.offerDownload = function (bytes) {
-    const name = /\.zvl$/i.test(mapName) ? mapName : mapName + '.zvl';
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+  // The save dialog's answer: the name of the map last loaded.
+  page.saveName = function () {
+    return /\.zvl$/i.test(mapName) ? mapName : mapName + '.zvl';
+  };
+
+  // A name the module's file system takes as one file of its working folder, as like the user's
+  // own as can be.
+  function fileName(name) {
+    const plain = String(name).replace(/[\/\0]/g, '_').slice(0, 60);  // at most 240 bytes in UTF-8
+    return plain === '' || plain === '.' || plain === '..' ? 'file' : plain;
+  }
+
+  // The save dialog's place and the pictures': the browser's download.
+  page.offerDownload = function (bytes, name) {
+    const type = /\.png$/i.test(name) ? 'image/png' : 'text/plain';
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
     const link = document.createElement('a');
     link.href = url;
     link.download = name;
@@ -482,6 +573,119 @@ const ZorvelPage = (() => {
 
   page.query = function () {
     return window.location.search;
+  };
+
+  // ---- records to replay ----
+
+  // A record from the file picker, a drop or beside the page, plain or gzip-compressed: unpacked
+  // here (the module reads plain text), then handed to the module, which replays game `game` (0 its
+  // first) paused at `piece` (0 from its start) and lists the games to choose from.
+  function openRecord(name, bytes, game, piece) {
+    const compressed = bytes.length >= 2 && bytes[0] === 0x1f && bytes[1] === 0x8b;
+    const plain = compressed ? gunzip(bytes) : Promise.resolve(bytes);
+    plain.then((text) => {
+      openedRecord = {name: fileName(name), bytes: text, game, piece};
+      if (runFrame) window.Module._zorvel_record_opened(game, piece);
+    }, (error) => page.message('zorvel: ' + name + ': the compressed stream is damaged (' + error.message + ')'));
+  }
+
+  function gunzip(bytes) {
+    if (typeof DecompressionStream !== 'function') {
+      return Promise.reject(new Error('this browser cannot uncompress'));
+    }
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(stream).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  }
+
+  page.takeRecord = function () {
+    const file = openedRecord;
+    openedRecord = null;
+    if (file !== null) {
+      element('record-games').replaceChildren();
+      element('record-games-label').hidden = true;
+    }
+    return file;
+  };
+
+  // One game of the record opened, for the chooser; shown once the record has more than one.
+  page.recordGame = function (game, firstPiece, lastPiece, chosen) {
+    const select = element('record-games');
+    const option = document.createElement('option');
+    option.value = String(game);
+    option.textContent = 'Game ' + game + ', pieces ' + firstPiece + ' to ' + lastPiece;
+    option.selected = chosen;
+    select.appendChild(option);
+    element('record-games-label').hidden = select.options.length < 2;
+  };
+
+  page.fetchRecord = function (name, game, piece) {
+    fetch(name)
+      .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.status))))
+      .then((buffer) => openRecord(name, new Uint8Array(buffer), game, piece),
+            () => page.message('zorvel: ' + name + ' could not be fetched from beside the page'));
+  };
+
+  function openRecordFile(file) {
+    file.arrayBuffer().then((buffer) => openRecord(file.name, new Uint8Array(buffer), 0, 0),
+                            (error) => page.message('Could not read "' + file.name + '": ' + error));
+  }
+
+  function listenToRecords() {
+    const input = element('record-file');
+    element('open-record').addEventListener('click', () => {
+      input.value = '';
+      input.click();
+    });
+    input.addEventListener('change', () => {
+      if (input.files && input.files[0]) openRecordFile(input.files[0]);
+    });
+    element('record-games').addEventListener('change', (e) => {
+      if (runFrame) window.Module._zorvel_replay_game(Number(e.target.value));
+    });
+    // A file dropped anywhere on the page is a record to replay.
+    const carriesFiles = (e) => e.dataTransfer && [...e.dataTransfer.types].includes('Files');
+    document.addEventListener('dragover', (e) => {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+      document.body.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', (e) => {
+      if (e.relatedTarget === null) document.body.classList.remove('dropping');
+    });
+    document.addEventListener('drop', (e) => {
+      document.body.classList.remove('dropping');
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      const file = e.dataTransfer.files[0];
+      if (file) openRecordFile(file);
+    });
+  }
+
+  // ---- pictures of the screen ----
+
+  // The picture at its own 640 x 480, whatever the canvas's size on the screen: its size in bytes,
+  // the bytes kept for takeScreenPng; 0 when the browser gives none.
+  page.encodeScreen = function () {
+    const picture = document.createElement('canvas');
+    picture.width = screenWidth;
+    picture.height = screenHeight;
+    const c = picture.getContext('2d', {alpha: false});
+    c.imageSmoothingQuality = 'high';
+    c.drawImage(canvas, 0, 0, screenWidth, screenHeight);
+    const url = picture.toDataURL('image/png');
+    const comma = url.indexOf(',');
+    if (!url.startsWith('data:image/png') || comma < 0) return 0;
+    const text = atob(url.slice(comma + 1));
+    screenPng = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) screenPng[i] = text.charCodeAt(i);
+    return screenPng.length;
+  };
+
+  page.takeScreenPng = function () {
+    const bytes = screenPng;
+    screenPng = null;
+    return bytes;
   };
 
   // ---- the record ----
@@ -536,6 +740,7 @@ const ZorvelPage = (() => {
   page.startFrames = function (frameFunction) {
     runFrame = frameFunction;
     window.requestAnimationFrame(tick);
+    if (openedRecord) window.Module._zorvel_record_opened(openedRecord.game, openedRecord.piece);
   };
 
   page.resetPacing = function () {
@@ -606,6 +811,10 @@ const ZorvelPage = (() => {
     canvas = element('screen');
     listenToInput();
     listenToMapFile();
+    listenToRecords();
+    element('panel').addEventListener('focusout', (e) => {
+      if (!inPanel(e.relatedTarget)) for (const c of panelControls()) c.tabIndex = -1;
+    });
     applyTouchLayout();
     element('start-again').addEventListener('click', () => window.location.reload());
     // The single file opens from disk and keeps itself; the served page is kept by its worker,

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/command_line.h"
 #include "record/record_lines.h"
 
 namespace zorvel::web {
@@ -20,11 +21,8 @@ bool ParseFlag(std::string_view text, bool& flag) {
 
 }  // namespace
 
-bool IsPageWeightsName(std::string_view name) {
-  constexpr std::string_view kSuffix = ".json";
-  if (name.size() <= kSuffix.size() || name.size() > 64 || name.front() == '.' ||
-      name.substr(name.size() - kSuffix.size()) != kSuffix)
-    return false;
+bool IsPlainPageFileName(std::string_view name) {
+  if (name.empty() || name.size() > 64 || name.front() == '.') return false;
   for (const char c : name) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '.' || c == '_' || c == '-';
@@ -33,11 +31,19 @@ bool IsPageWeightsName(std::string_view name) {
   return true;
 }
 
+bool IsPageWeightsName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".json";
+  return name.size() > kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix &&
+         IsPlainPageFileName(name);
+}
+
 PageOptions ParsePageOptions(std::string_view query, std::string& errors) {
   PageOptions options;
   std::int32_t fallInterval = kStartSettings.FallInterval;
   std::int32_t garbageInterval = kStartSettings.GarbageInterval;
   std::int32_t lookAhead = kStartSettings.LookAhead;
+  std::int32_t replayGame = 0;
+  std::int32_t replayPiece = 0;
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
@@ -67,13 +73,19 @@ PageOptions ParsePageOptions(std::string_view query, std::string& errors) {
       setting(garbageInterval, kGarbageIntervalRange);
     } else if (name == "lookahead") {
       setting(lookAhead, kLookAheadRange);
-    } else if (name == "weights") {
-      if (IsPageWeightsName(value)) {
-        options.Weights = value;
+    } else if (name == "weights" || name == "replay") {
+      // A file beside the page: nothing else can be named.
+      const bool weights = name == "weights";
+      if (weights ? IsPageWeightsName(value) : IsPlainPageFileName(value)) {
+        (weights ? options.Weights : options.Replay) = value;
       } else {
-        Complain(errors,
-                 "weights must name a .json file beside the page, not \"" + std::string(value) + "\"");
+        Complain(errors, std::string(name) + " must name a " + (weights ? ".json" : "record") +
+                             " file beside the page, not \"" + std::string(value) + "\"");
       }
+    } else if (name == "game") {
+      setting(replayGame, kReplayGameRange);
+    } else if (name == "piece") {
+      setting(replayPiece, kReplayPieceRange);
     } else if (name == "autostart" || name == "record" || name == "touch") {
       bool flag = false;
       if (!ParseFlag(value, flag)) {
@@ -86,6 +98,13 @@ PageOptions ParsePageOptions(std::string_view query, std::string& errors) {
     }
   }
   options.Settings = StartSettings(fallInterval, garbageInterval, lookAhead);
+  // A game or a piece is one of the record replayed: without one they say nothing.
+  if (options.Replay.empty() && (replayGame != 0 || replayPiece != 0)) {
+    Complain(errors, "game and piece choose what replay=FILE shows; without it they are ignored");
+  } else {
+    options.ReplayGame = replayGame;
+    options.ReplayPiece = replayPiece;
+  }
   return options;
 }
 

@@ -95,6 +95,31 @@ TEST(PageOptions, WeightsNameOnlyAJsonFileBesideThePage) {
   }
 }
 
+TEST(PageOptions, ReplayNamesAPlainFileAndChoosesItsGameAndPiece) {
+  const struct {
+    const char* Query;
+    const char* Replay;  // "FILE GAME PIECE" as read
+    bool Complains;
+  } cases[] = {
+      {"?replay=trace.jsonl", "trace.jsonl 0 0", false},
+      {"?replay=games.jsonl.gz&game=3&piece=40", "games.jsonl.gz 3 40", false},
+      {"?replay=../trace.jsonl&game=2", " 0 0", true},
+      {"?replay=runs/trace.jsonl", " 0 0", true},
+      {"?replay=trace.jsonl&game=0", "trace.jsonl 0 0", true},
+      {"?replay=trace.jsonl&piece=x", "trace.jsonl 0 0", true},
+      // Without a record to replay, a game or a piece is told and ignored.
+      {"?game=2", " 0 0", true},
+      {"?piece=5&record=1", " 0 0", true},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    const PageOptions o = ParsePageOptions(c.Query, errors);
+    EXPECT_EQ(o.Replay + " " + std::to_string(o.ReplayGame) + " " + std::to_string(o.ReplayPiece), c.Replay)
+        << c.Query;
+    EXPECT_EQ(!errors.empty(), c.Complains) << c.Query << ": " << errors;
+  }
+}
+
 TEST(PageOptions, TouchLayoutFollowsTheScreenUnlessAsked) {
   const struct {
     const char* Query;
