@@ -32,36 +32,40 @@ TEST(Statistics, PairedMeansTakeStudentsT) {
   EXPECT_EQ(PairedT({1}, {9}).P, 1.0);
 }
 
-TEST(Statistics, TopOutsTakeAnExactPairedTestAndAScoreInterval) {
+TEST(Statistics, TopOutsTakeAnExactPairedTestAndTheIntervalThatInvertsIt) {
   struct Case {
     std::int64_t games, onlyA, onlyB, both;
     double p;
   };
   // Five top-outs under A alone in 60 games, two in two: what a t interval called certain.
   for (const Case& c : {Case{60, 5, 0, 0, 0.0625}, Case{2, 2, 0, 0, 0.5}, Case{60, 0, 0, 3, 1.0},
-                        Case{40, 3, 12, 5, 0.03515625}}) {
+                        Case{40, 3, 12, 5, 0.03515625}, Case{40, 2, 11, 0, 0.0224609375}}) {
     std::vector<bool> a(static_cast<std::size_t>(c.games)), b(a.size());
     std::size_t i = 0;
     for (std::int64_t k = 0; k < c.onlyA; ++k, ++i) a[i] = true;
     for (std::int64_t k = 0; k < c.onlyB; ++k, ++i) b[i] = true;
     for (std::int64_t k = 0; k < c.both; ++k, ++i) a[i] = b[i] = true;
-    const PairedRates r = PairedProportions(a, b);
-    EXPECT_NEAR(r.P, c.p, 1e-12) << c.onlyA << " against " << c.onlyB;
-    EXPECT_DOUBLE_EQ(r.Difference, static_cast<double>(c.onlyB - c.onlyA) / static_cast<double>(c.games));
-    EXPECT_LE(r.Low, r.Difference);
-    EXPECT_GE(r.High, r.Difference);
-    EXPECT_GE(r.Low, -1.0);
-    EXPECT_LE(r.High, 1.0);
+    for (const double confidence : {0.95, 1 - 0.05 / 3}) {
+      const PairedRates r = PairedProportions(a, b, confidence);
+      EXPECT_NEAR(r.P, c.p, 1e-12) << c.onlyA << " against " << c.onlyB;
+      EXPECT_DOUBLE_EQ(r.Difference, static_cast<double>(c.onlyB - c.onlyA) / static_cast<double>(c.games));
+      EXPECT_LE(r.Low, r.Difference);
+      EXPECT_GE(r.High, r.Difference);
+      // The interval leaves out 0 exactly when the test rejects at its level.
+      EXPECT_EQ(r.Low > 0 || r.High < 0, r.P <= 1 - confidence) << c.onlyA << " against " << c.onlyB;
+    }
   }
+  // Clopper-Pearson for 11 of 13 (R's binom.test: [0.5455, 0.9808]), times 13 / 40.
+  std::vector<bool> a(40, false), b(40, false);
+  for (std::size_t i = 0; i < 13; ++i) (i < 2 ? a : b)[i] = true;
+  const PairedRates r = PairedProportions(a, b);
+  EXPECT_NEAR(r.Low, 13.0 / 40 * (2 * 0.5455 - 1), 1e-4);
+  EXPECT_NEAR(r.High, 13.0 / 40 * (2 * 0.9808 - 1), 1e-4);
 }
 
-TEST(Statistics, MedianHolmAndKaplanMeier) {
+TEST(Statistics, MedianKaplanMeierAndItsMedian) {
   EXPECT_EQ(Median({600, 100, 371, 460, 200, 500}), 415.5);
   EXPECT_EQ(Median({3, 1, 2}), 2.0);
-  const std::vector<double> holm = HolmAdjusted({0.01, 0.04, 0.03});
-  EXPECT_NEAR(holm[0], 0.03, 1e-15);
-  EXPECT_NEAR(holm[1], 0.06, 1e-15);
-  EXPECT_NEAR(holm[2], 0.06, 1e-15);
 
   // Tied times, and censoring at a time with an event: the censored one is still at risk there.
   const std::vector<SurvivalStep> km =
@@ -74,28 +78,32 @@ TEST(Statistics, MedianHolmAndKaplanMeier) {
   EXPECT_NEAR(km[1].Survival, 4.0 / 6, 1e-15);
   EXPECT_EQ(km[2].AtRisk, 3);
   EXPECT_NEAR(km[2].Survival, 4.0 / 6 * 2 / 3, 1e-15);
+  EXPECT_EQ(KaplanMeierMedian(km), 8.0);  // 4/9 is the first step at or below one half
+
+  // Most games at the limit: the curve never reaches one half, though the plain median is the limit.
+  EXPECT_FALSE(KaplanMeierMedian(KaplanMeier({1000, 1000, 1000, 200}, {false, false, false, true})));
+  // Exactly one half counts as reached.
+  EXPECT_EQ(KaplanMeierMedian(KaplanMeier({100, 300}, {true, false})), 100.0);
 }
 
-TEST(Statistics, SequentialTestDecidesForTheNearerHypothesis) {
-  const SprtSetup setup{0, 1, 0.05, 0.05};
-  std::vector<double> nearOne, nearZero;
-  for (int i = 0; i < 40; ++i) {
-    nearOne.push_back(1 + (i % 2 == 0 ? 1.0 : -1.0));
-    nearZero.push_back(i % 2 == 0 ? 1.0 : -1.0);
-  }
-  EXPECT_EQ(Sprt(nearOne, setup).Decision, SprtDecision::H1);
-  EXPECT_EQ(Sprt(nearZero, setup).Decision, SprtDecision::H0);
-  EXPECT_EQ(Sprt({0.5, 0.4, 0.6}, setup).Decision, SprtDecision::Continue);  // halfway
-  // Without spread the differences decide for the nearer hypothesis at once.
-  EXPECT_EQ(Sprt({0, 0, 0}, setup).Decision, SprtDecision::H0);
-  EXPECT_EQ(Sprt({1, 1, 1}, setup).Decision, SprtDecision::H1);
-  EXPECT_NEAR(Sprt(nearOne, setup).Upper, std::log(19.0), 1e-12);
-  EXPECT_NEAR(Sprt(nearOne, setup).Lower, -std::log(19.0), 1e-12);
+TEST(Statistics, ZorvelRateCountsZorvelsPerHundredPiecesPlaced) {
+  GameResult r{.Game = 1, .Pieces = 1, .Lines = 0, .Clears = {}, .End = GameEnd::TopOut};
+  EXPECT_FALSE(ZorvelRate(r).has_value());  // no piece placed: no rate
+  r.Pieces = 81;                            // 80 placed
+  r.Clears[1] = 4;
+  r.Clears[4] = 2;
+  EXPECT_DOUBLE_EQ(*ZorvelRate(r), 2.5);
+  r.End = GameEnd::MaxPieces;
+  r.Pieces = 80;
+  EXPECT_DOUBLE_EQ(*ZorvelRate(r), 2.5);
+  EXPECT_EQ(FindGameMeasure("zorvels")->Id, GameMeasureId::ZorvelRate);
+  EXPECT_FALSE(FindGameMeasure("rows")->Verdict);
+  EXPECT_EQ(FindGameMeasure("lines"), nullptr);
 }
 
 // Two samples of ONE configuration: the overall verdict may call a difference in at most about 5%
 // of comparisons. Games drawn from a model like the simulator's (a chance to top out at every
-// piece, a limit that most games reach, a rows-per-piece spread), 60 against 60, many times.
+// piece, a limit that most games reach, rows in zorvels and singly), 60 against 60, many times.
 TEST(Statistics, OneConfigurationAgainstItselfIsCalledDifferentInAtMostFivePercent) {
   std::mt19937_64 random(20);
   static constexpr std::int32_t kLimit = 300;
@@ -108,6 +116,10 @@ TEST(Statistics, OneConfigurationAgainstItselfIsCalledDifferentInAtMostFivePerce
     r.End = placed < kLimit ? GameEnd::TopOut : GameEnd::MaxPieces;
     r.Pieces = placed + (r.End == GameEnd::TopOut ? 1 : 0);
     r.Lines = static_cast<std::int32_t>(std::lround(std::max(0.0, rate(random)) * placed));
+    // Some of the rows come in zorvels, the rest singly.
+    std::binomial_distribution<std::int32_t> zorvels(r.Lines / 4, 0.5);
+    r.Clears[4] = zorvels(random);
+    r.Clears[1] = r.Lines - 4 * r.Clears[4];
     return r;
   };
   constexpr int kComparisons = 2000;
@@ -121,6 +133,7 @@ TEST(Statistics, OneConfigurationAgainstItselfIsCalledDifferentInAtMostFivePerce
     if (CompareJson(a, b, kLimit)["verdict"] != "no detectable difference between A and B") ++different;
   }
   const double rate = static_cast<double>(different) / kComparisons;
+  RecordProperty("called_different", std::to_string(rate));
   EXPECT_LE(rate, 0.06);
   EXPECT_GE(rate, 0.01) << "no test this blunt would tell a real difference";
 }

@@ -5,8 +5,8 @@ Usage: null_rate.py ZORVEL_SIM [GAMES [MAX_PIECES [GARBAGE [COMPARISONS]]]]
 Plays a pool of games of one configuration (default 1200 games of at most 300 pieces, garbage every
 10 pieces), then draws many comparisons of 60 games against 60 others from it and judges each with
 the statistics of compare (the peer's recomputation, which peer_check.py holds to compare's own
-figures): paired t-tests for pieces survived and rows per piece, McNemar's exact test for the top-out
-rate, Holm's method over the three at 5%. A measurement, not a test: it takes minutes.
+figures): paired t-tests for pieces survived and zorvel rate, McNemar's exact test for the top-out
+rate, Bonferroni's method over the three at 5%. A measurement, not a test: it takes minutes.
 """
 
 import os
@@ -19,16 +19,17 @@ from statsmodels.stats.contingency_tables import mcnemar
 from statsmodels.stats.multitest import multipletests
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peer_check import paired_t, read_trace, rows_per_piece  # noqa: E402
+from peer_check import paired_t, read_trace  # noqa: E402
 
 
 def different(a, b):
     p_pieces = paired_t([g["placed"] for g in a], [g["placed"] for g in b])[2]
-    p_rows = paired_t([rows_per_piece(g) for g in a], [rows_per_piece(g) for g in b])[2]
+    both = [(x, y) for x, y in zip(a, b) if x["rate"] is not None and y["rate"] is not None]
+    p_shares = paired_t([x["rate"] for x, _ in both], [y["rate"] for _, y in both])[2]
     only_a = sum(1 for x, y in zip(a, b) if x["topout"] and not y["topout"])
     only_b = sum(1 for x, y in zip(a, b) if y["topout"] and not x["topout"])
     p_top = mcnemar([[0, only_a], [only_b, 0]], exact=True).pvalue if only_a + only_b > 0 else 1.0
-    return any(multipletests([p_pieces, p_rows, p_top], alpha=0.05, method="holm")[0])
+    return any(multipletests([p_pieces, p_shares, p_top], alpha=0.05, method="bonferroni")[0])
 
 
 def main():

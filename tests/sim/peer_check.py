@@ -4,10 +4,12 @@ alone, with scipy and statsmodels, and checks that the simulator's agree to six 
 
 Usage: peer_check.py ZORVEL_SIM
 Plays two small configurations (some games top out, some reach the piece limit), compares them and
-writes a report, then recomputes: the means, medians and censored counts; the paired t-tests and
-intervals of pieces survived and rows per piece; McNemar's exact test and Newcombe's hybrid score
-interval of the top-out rate; Holm's adjusted p-values and the verdicts; the sequential test's
-log likelihood ratio; the report's summary rows, Kaplan-Meier curves and course percentiles.
+writes a report, then recomputes: the means, Kaplan-Meier medians and censored counts; the paired
+t-tests and intervals of pieces survived and zorvel rate; McNemar's exact test and the
+Clopper-Pearson interval given the discordant games of the top-out rate; Bonferroni's adjusted
+p-values, intervals at the same level and the verdicts; rows per piece as described; the sequential
+tests' decisions and log likelihood ratios, look by look; the report's summary rows, Kaplan-Meier
+curves and course percentiles.
 """
 
 import gzip
@@ -63,8 +65,10 @@ def read_trace(path, keep_boards=True):
             elif "end" in record:
                 topout = record["end"] == "topout"
                 placed = record["pieces"] - (1 if topout else 0)
+                rows = sum((k + 1) * n for k, n in enumerate(record["clears"]))
                 games.append({"placed": placed, "topout": topout, "censored": record["end"] == "max-pieces",
-                              "rows": sum((k + 1) * n for k, n in enumerate(record["clears"])), "boards": boards})
+                              "rows": rows, "rate": 100 * record["clears"][3] / placed if placed > 0 else None,
+                              "boards": boards})
                 boards = []
     return games, limit
 
@@ -73,85 +77,94 @@ def rows_per_piece(g):
     return g["rows"] / g["placed"] if g["placed"] > 0 else 0.0
 
 
-def paired_t(a, b):
-    """Mean difference b - a, its 95% interval and the two-sided p-value, by scipy's paired t-test."""
+EACH = 1 - 0.05 / 3  # Bonferroni over the three verdict measures
+
+
+def paired_t(a, b, confidence=0.95):
+    """Mean difference b - a, its interval and the two-sided p-value, by scipy's paired t-test."""
     d = np.asarray(b, float) - np.asarray(a, float)
     if np.all(d == d[0]):  # no spread: scipy has no t; a shift in every game is certain
         return d.mean(), (d.mean(), d.mean()), (0.0 if d[0] != 0 else 1.0)
     result = stats.ttest_rel(b, a)
-    interval = result.confidence_interval(0.95)
+    interval = result.confidence_interval(confidence)
     return d.mean(), (interval.low, interval.high), result.pvalue
 
 
-def newcombe(a, b):
-    """Newcombe's hybrid score interval (method 10) for rate(b) - rate(a) of paired outcomes."""
-    n = len(a)
-    both = sum(1 for x, y in zip(a, b) if x and y)
-    only_b = sum(1 for x, y in zip(a, b) if y and not x)
-    only_a = sum(1 for x, y in zip(a, b) if x and not y)
-    neither = n - both - only_a - only_b
-    p1, p2 = sum(b) / n, sum(a) / n
-    l1, u1 = proportion_confint(sum(b), n, alpha=0.05, method="wilson")
-    l2, u2 = proportion_confint(sum(a), n, alpha=0.05, method="wilson")
-    margins = (both + only_b) * (only_a + neither) * (both + only_a) * (only_b + neither)
-    phi = (both * neither - only_b * only_a) / math.sqrt(margins) if margins > 0 else 0.0
-    d = p1 - p2
-    low = d - math.sqrt(max(0.0, (p1 - l1) ** 2 - 2 * phi * (p1 - l1) * (u2 - p2) + (u2 - p2) ** 2))
-    high = d + math.sqrt(max(0.0, (u1 - p1) ** 2 - 2 * phi * (u1 - p1) * (p2 - l2) + (p2 - l2) ** 2))
-    return max(-1.0, low), min(1.0, high)
+def km_median(games):
+    """The Kaplan-Meier median: the first time the curve is at or below one half, else "not reached"."""
+    fit = SurvfuncRight([g["placed"] for g in games], [1 if g["topout"] else 0 for g in games])
+    for time, survival in zip(fit.surv_times, fit.surv_prob):
+        if survival <= 0.5 + 1e-12:
+            return float(time)
+    return "not reached"
 
 
-def check_compare(result, a, b, limit):
+def check_compare(result, a, b, limit, sequential=False):
     m = result["measures"]
     same("paired games", result["paired_games"], len(a))
 
-    def paired_measure(key, of):
-        xa, xb = [of(g) for g in a], [of(g) for g in b]
-        mean, interval, p = paired_t(xa, xb)
+    def paired_measure(key, xa, xb):
+        mean, interval, p = paired_t(xa, xb, EACH)
         close(f"{key} A", m[key]["a"], np.mean(xa))
         close(f"{key} B", m[key]["b"], np.mean(xb))
         close(f"{key} B - A", m[key]["difference"], mean)
-        close(f"{key} interval", m[key]["interval"], interval)
-        close(f"{key} p", m[key]["p"], p)
+        if not sequential:
+            close(f"{key} interval", m[key]["interval"], interval)
+            close(f"{key} p", m[key]["p"], p)
         return p
 
-    p_pieces = paired_measure("pieces_survived", lambda g: g["placed"])
-    p_rows = paired_measure("rows_per_piece", rows_per_piece)
+    p_pieces = paired_measure("pieces_survived", [g["placed"] for g in a], [g["placed"] for g in b])
+    both = [(x, y) for x, y in zip(a, b) if x["rate"] is not None and y["rate"] is not None]
+    p_shares = paired_measure("zorvel_rate", [x["rate"] for x, _ in both], [y["rate"] for _, y in both])
+    same("zorvel rate pairs", m["zorvel_rate"]["pairs"], len(both))
     s = m["pieces_survived"]
-    close("median A", s["median_a"], float(np.median([g["placed"] for g in a])))
-    close("median B", s["median_b"], float(np.median([g["placed"] for g in b])))
+    same("median A", s["median_a"], km_median(a))
+    same("median B", s["median_b"], km_median(b))
     same("censored A", s["censored_a"], sum(g["censored"] for g in a))
     same("censored B", s["censored_b"], sum(g["censored"] for g in b))
     same("limit", s["limit"], limit)
     # The restricted mean survival to the limit, from the Kaplan-Meier curve: the area under it.
     for side, games, ours in (("A", a, s["a"]), ("B", b, s["b"])):
         close(f"restricted mean of {side} from its survival curve", ours, restricted_mean(games, limit))
+    rows = result["described"]["rows_per_piece"]
+    close("rows per piece A", rows["a"], np.mean([rows_per_piece(g) for g in a]))
+    close("rows per piece B", rows["b"], np.mean([rows_per_piece(g) for g in b]))
 
     ta, tb = [g["topout"] for g in a], [g["topout"] for g in b]
     table = [[sum(1 for x, y in zip(ta, tb) if x and y), sum(1 for x, y in zip(ta, tb) if x and not y)],
              [sum(1 for x, y in zip(ta, tb) if y and not x), sum(1 for x, y in zip(ta, tb) if not x and not y)]]
-    p_top = mcnemar(table, exact=True).pvalue if table[0][1] + table[1][0] > 0 else 1.0
+    discordant = table[0][1] + table[1][0]
+    p_top = mcnemar(table, exact=True).pvalue if discordant > 0 else 1.0
     t = m["topout_rate"]
     close("top-out rate A", t["a"], np.mean(ta))
     close("top-out rate B", t["b"], np.mean(tb))
     close("top-out rate B - A", t["difference"], np.mean(tb) - np.mean(ta))
-    close("top-out rate interval", t["interval"], newcombe(ta, tb))
-    close("top-out p", t["p"], p_top)
     same("top-outs only under A", t["only_a"], table[0][1])
     same("top-outs only under B", t["only_b"], table[1][0])
+    if sequential:
+        return
+    if discordant > 0:
+        ci = stats.binomtest(table[1][0], discordant).proportion_ci(EACH, method="exact")
+        share = discordant / len(a)
+        close("top-out rate interval", t["interval"], (share * (2 * ci.low - 1), share * (2 * ci.high - 1)))
+    else:
+        close("top-out rate interval", t["interval"], (0.0, 0.0))
+    close("top-out p", t["p"], p_top)
 
-    keys = ["pieces_survived", "rows_per_piece", "topout_rate"]
-    higher_is_better = {"pieces_survived": True, "rows_per_piece": True, "topout_rate": False}
-    reject, holm, _, _ = multipletests([p_pieces, p_rows, p_top], alpha=0.05, method="holm")
+    keys = ["pieces_survived", "zorvel_rate", "topout_rate"]
+    higher_is_better = {"pieces_survived": True, "zorvel_rate": True, "topout_rate": False}
+    reject, adjusted, _, _ = multipletests([p_pieces, p_shares, p_top], alpha=0.05, method="bonferroni")
     carried = []
-    for key, rejected, adjusted in zip(keys, reject, holm):
-        close(f"{key} Holm p", m[key]["p_holm"], adjusted)
+    for key, rejected, p_adjusted in zip(keys, reject, adjusted):
+        close(f"{key} adjusted p", m[key]["p_adjusted"], p_adjusted)
+        low, high = m[key]["interval"]
         verdict = "no detectable difference"
         if rejected and m[key]["difference"] != 0:
             better = (m[key]["difference"] > 0) == higher_is_better[key]
             verdict = "B better" if better else "B worse"
             carried.append(key)
         same(f"{key} verdict", m[key]["verdict"], verdict)
+        same(f"{key} interval leaves out 0 exactly with a verdict", low > 0 or high < 0, verdict != "no detectable difference")
     same("measures that carry the verdict", result["carried_by"], carried)
 
 
@@ -163,30 +176,58 @@ def restricted_mean(games, limit):
 
 
 def check_sequential(result, a, b, measure, h0, h1, alpha, beta):
+    """Two one-sided Wald tests, each toward its alternative at alpha / 2 and beta, looked at after every
+    batch: top-out by the binomial likelihood of the discordant pairs, a measure by the normal likelihood
+    with each hypothesis' maximum likelihood variance, from 20 pairs on."""
     seq = result["sequential"]
-    values = {"pieces": lambda g: g["placed"], "rows": rows_per_piece, "topout": lambda g: float(g["topout"])}[measure]
-    d = np.array([values(y) - values(x) for x, y in zip(a, b)], float)
-    lower, upper = math.log(beta / (1 - alpha)), math.log((1 - beta) / alpha)
+    lower, upper = math.log(beta / (1 - alpha / 2)), math.log((1 - beta) / (alpha / 2))
+    alternatives = [max(h1, 2 * h0 - h1), min(h1, 2 * h0 - h1)]
 
-    def llr(n):
-        # Wald's log likelihood ratio of N(h1, variance) against N(h0, variance) over the first n differences,
-        # the variance theirs, floored as stated for differences without spread.
-        scale = math.sqrt(max(d[:n].var(ddof=1), 1e-9 * (h1 - h0) ** 2))
-        return float(np.sum(stats.norm.logpdf(d[:n], h1, scale) - stats.norm.logpdf(d[:n], h0, scale)))
+    def ratios(n):
+        if measure == "topout":
+            pairs = [(x["topout"], y["topout"]) for x, y in zip(a[:n], b[:n]) if x["topout"] != y["topout"]]
+            hits = sum(1 for _, y in pairs if y)
+            return len(pairs), [float(stats.binom.logpmf(hits, len(pairs), h) - stats.binom.logpmf(hits, len(pairs), h0))
+                                for h in alternatives]
+        key = {"pieces": "placed", "zorvels": "rate"}[measure]
+        d = np.array([y[key] - x[key] for x, y in zip(a[:n], b[:n]) if x[key] is not None and y[key] is not None])
+        if len(d) < 20:
+            return len(d), None
+        out = []
+        for h in alternatives:
+            s0, s1 = np.mean((d - h0) ** 2), np.mean((d - h) ** 2)
+            out.append(float(np.sum(stats.norm.logpdf(d, h, math.sqrt(s1)) - stats.norm.logpdf(d, h0, math.sqrt(s0)))))
+        return len(d), out
 
-    # Tested after every batch; the first crossing of a bound decides.
     batch = seq["batch"]
-    ends = list(range(batch, len(d), batch)) + [len(d)]
-    games, decision = ends[-1], "none"
+    ends = list(range(batch, len(a), batch)) + [len(a)]
+    settled, last, decision, games, used = [False, False], [0.0, 0.0], "none", ends[-1], 0
     for n in ends:
-        if llr(n) >= upper or llr(n) <= lower:
-            games, decision = n, "H1" if llr(n) >= upper else "H0"
+        used, now = ratios(n)
+        games = n
+        if now is None:
+            continue
+        for side in (0, 1):
+            if settled[side]:
+                continue
+            last[side] = now[side]
+            if now[side] >= upper:
+                decision = ("above", "below")[side]
+                break
+            settled[side] = now[side] <= lower
+        if decision != "none":
+            break
+        if all(settled):
+            decision = "h0"
             break
     same(f"sequential games on {measure}", seq["games"], games)
+    same(f"sequential pairs used on {measure}", seq["used"], used)
     same(f"sequential decision on {measure}", seq["decision"], decision)
-    close(f"sequential log likelihood ratio on {measure}", seq["log_likelihood_ratio"], llr(games))
+    close(f"sequential log likelihood ratios on {measure}", seq["log_likelihood_ratios"], last)
     close("sequential bounds", seq["bounds"], [lower, upper])
     same("games compared after the decision", result["paired_games"], games)
+    # After a sequential stop the fixed-sample p-values and intervals are not shown.
+    same("no fixed-sample p after a sequential stop", "p" in result["measures"]["pieces_survived"], False)
 
 
 def report_data(page):
@@ -217,11 +258,14 @@ def check_report(config, games, limit):
     same("report games", s["games"], len(games))
     same("report pieces", s["pieces"], sum(placed))
     close("report pieces survived", s["survived_mean"], np.mean(placed))
-    close("report median", s["survived_median"], float(np.median(placed)))
+    same("report median", s["survived_median"], km_median(games))
     same("report at the limit", s["censored"], sum(g["censored"] for g in games))
     same("report limit", s["limit"], limit)
     close("report top-out rate", s["topout_rate"], np.mean([g["topout"] for g in games]))
     close("report rows per piece", s["rows_per_piece"], np.mean([rows_per_piece(g) for g in games]))
+    shares = [g["rate"] for g in games if g["rate"] is not None]
+    close("report zorvel rate", s["zorvel_rate"], np.mean(shares))
+    same("report games with a zorvel rate", s["zorvel_rate_games"], len(shares))
 
     fit = SurvfuncRight(placed, [1 if g["topout"] else 0 for g in games])
     k = config["survival"]
@@ -264,15 +308,15 @@ def main():
         from_traces = json.loads(run([sim, "compare", ta, tb, "--json"]))
         same("compare of the traces", from_traces["measures"], played["measures"])
 
-        sequential = json.loads(run([sim, "compare", ta, tb, "--json", "--until-decided", "--measure", "rows",
-                                     "--h1", "0.02", "--batch", "10"]))
-        check_sequential(sequential, a, b, "rows", 0.0, 0.02, 0.05, 0.05)
-        sequential = json.loads(run([sim, "compare", ta, tb, "--json", "--until-decided", "--measure", "pieces",
-                                     "--h0", "-5", "--h1", "20", "--batch", "10"]))
-        check_sequential(sequential, a, b, "pieces", -5.0, 20.0, 0.05, 0.05)
-        sequential = json.loads(run([sim, "compare", ta, tb, "--json", "--until-decided", "--measure", "topout",
-                                     "--h1", "-0.1", "--alpha", "0.1", "--beta", "0.2", "--batch", "10"]))
-        check_sequential(sequential, a, b, "topout", 0.0, -0.1, 0.1, 0.2)
+        for measure, h0, h1, alpha, beta, batch in (("zorvels", 0.0, 0.5, 0.05, 0.05, 10),
+                                                    ("pieces", -5.0, 20.0, 0.05, 0.05, 10),
+                                                    ("topout", 0.5, 0.3, 0.1, 0.2, 5)):
+            sequential = json.loads(run([sim, "compare", ta, tb, "--json", "--until-decided", "--measure", measure,
+                                         "--h0", str(h0), "--h1", str(h1), "--alpha", str(alpha), "--beta", str(beta),
+                                         "--batch", str(batch)]))
+            check_sequential(sequential, a, b, measure, h0, h1, alpha, beta)
+            n = sequential["paired_games"]
+            check_compare(sequential, a[:n], b[:n], limit, sequential=True)
 
         page = os.path.join(work, "report.html")
         made = subprocess.run([sim, "report", ta, tb, "--out", page], capture_output=True, text=True)

@@ -59,7 +59,8 @@ TEST_F(Report, SummaryFiguresAreThoseCompareGives) {
   const SimRun compared = Sim({"compare", Path("t.jsonl"), Path("t.jsonl"), "--json"});
   ASSERT_EQ(compared.Code, 0) << compared.Err;
   const Json measures = Json::parse(compared.Out)["measures"];
-  EXPECT_EQ(summary["rows_per_piece"], measures["rows_per_piece"]["a"]);
+  EXPECT_EQ(summary["rows_per_piece"], Json::parse(compared.Out)["described"]["rows_per_piece"]["a"]);
+  EXPECT_EQ(summary["zorvel_rate"], measures["zorvel_rate"]["a"]);
   EXPECT_EQ(summary["survived_mean"], measures["pieces_survived"]["a"]);
   EXPECT_EQ(summary["survived_median"], measures["pieces_survived"]["median_a"]);
   EXPECT_EQ(summary["censored"], measures["pieces_survived"]["censored_a"]);
@@ -77,7 +78,20 @@ TEST_F(Report, PartialTraceIsShownAndSaidSo) {
   EXPECT_EQ(data["games"].size(), 2u);
   const std::string lastLine = std::to_string(std::count(whole.begin(), whole.end(), '\n') - 1);
   EXPECT_EQ(data["partial"], Path("cut.jsonl") + ":" + lastLine +
-                                 ": the last line is cut off (no newline at the end of the file)");
+                                 ": the last line is cut off (no newline at the end of the file); 2 complete "
+                                 "games of the 3 its run line states");
+  // Cut just after an end line, the trace reads cleanly but holds fewer games than its run states;
+  // compare takes the games both traces hold and says so.
+  Put("short.jsonl", whole.substr(0, whole.rfind("{\"game\":3,\"seed\"")));
+  error.clear();
+  const Json shorter = ReportData(Path("short.jsonl"), error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(shorter["partial"], Path("short.jsonl") + ": 2 complete games of the 3 its run line states");
+  const SimRun compared = Sim({"compare", Path("short.jsonl"), Path("t.jsonl"), "--json"});
+  ASSERT_EQ(compared.Code, 0) << compared.Err;
+  EXPECT_EQ(Json::parse(compared.Out)["paired_games"], 2);
+  EXPECT_EQ(Json::parse(compared.Out)["partial"], shorter["partial"]);
+  EXPECT_NE(compared.Err.find("warning: " + Path("short.jsonl") + ": 2 complete games"), std::string::npos);
 
   // Cut before the first game ends: the message names the file once, with the line.
   Put("early.jsonl", whole.substr(0, whole.find("\"end\"") - 40));
@@ -151,10 +165,14 @@ TEST_F(Report, AContinuedGameIsRefused) {
 
   std::string error;
   ReportData(Path("continued.jsonl"), error);
-  EXPECT_EQ(
-      error,
+  const std::string refusal =
       Path("continued.jsonl") +
-          ": game 2 plays on from piece 20 of game 1: a report takes only games played from their start");
+      ": game 2 plays on from piece 20 of game 1: only games played from their start count";
+  EXPECT_EQ(error, refusal);
+  // compare takes a trace as report does.
+  const SimRun compared = Sim({"compare", Path("continued.jsonl"), Path("continued.jsonl")});
+  EXPECT_EQ(compared.Code, 2);
+  EXPECT_EQ(compared.Err, "zorvel-sim: " + refusal + "\n");
   error.clear();
   ReportData(Path("t.jsonl"), error);
   EXPECT_EQ(error, "");

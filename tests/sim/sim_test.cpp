@@ -188,7 +188,7 @@ TEST(SimSummary, JsonTotalsAddUp) {
   for (const Json& game : summary["results"]) {
     pieces += game["pieces"].get<std::int64_t>();
     const Json& c = game["clears"];
-    EXPECT_EQ(game["lines"],
+    EXPECT_EQ(game["rows"],
               c[0].get<int>() + 2 * c[1].get<int>() + 3 * c[2].get<int>() + 4 * c[3].get<int>());
   }
   EXPECT_EQ(summary["total"]["pieces"], pieces);

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -26,9 +27,12 @@ struct CompareSide {
 // compare --until-decided: batches of games on both sides until a sequential test decides.
 struct SequentialArgs {
   bool On = false;
-  std::string Measure = "pieces";  // pieces, rows or topout
-  double H0 = 0;                   // the mean difference B - A under each hypothesis
-  double H1 = 0;                   // 0 (the same as H0): the measure's default
+  std::string Measure = "pieces";  // pieces, zorvels or topout
+  // Unset (NaN): the measure's own. H0 is no difference (0; for topout 0.5, the share of the
+  // games that topped out under one side only in which that side was B); H1 one alternative, the
+  // test also looking at its mirror 2 H0 - H1.
+  double H0 = std::numeric_limits<double>::quiet_NaN();
+  double H1 = std::numeric_limits<double>::quiet_NaN();
   double Alpha = 0.05;
   double Beta = 0.05;
   std::int32_t Batch = 20;
@@ -52,10 +56,14 @@ void AddCompareCommand(CLI::App& command, CompareArgs& args);
 // stopped the games (the traces hold the complete ones); bad input throws InputError.
 int RunCompare(const CompareArgs& args, std::ostream& out, std::ostream& err);
 
+struct SequentialRun;
+
 // The comparison of games played under A and under B, paired by game number, cut at `limit` pieces.
+// After a sequential test's stop (`sequential`), it describes the games and the test's decision is
+// the verdict.
 std::string CompareText(const std::vector<GameResult>& a, const std::vector<GameResult>& b,
-                        std::int32_t limit);
+                        std::int32_t limit, const SequentialRun* sequential = nullptr);
 nlohmann::ordered_json CompareJson(const std::vector<GameResult>& a, const std::vector<GameResult>& b,
-                                   std::int32_t limit);
+                                   std::int32_t limit, const SequentialRun* sequential = nullptr);
 
 }  // namespace zorvel::sim

@@ -11,6 +11,7 @@
 #include "record/record_io.h"
 #include "tools/sim/report_assets.h"
 #include "tools/sim/sim_options.h"
+#include "tools/sim/sim_run.h"
 #include "tools/sim/sim_stats.h"
 #include "tools/sim/sim_tune.h"
 
@@ -88,6 +89,15 @@ class Course {
   std::int32_t width_ = 1;
 };
 
+// What the page's notes say the measures are, from their one home.
+Json Definitions() {
+  return Json{{"pieces_survived", kPiecesSurvivedDefinition},
+              {"censored", kCensoredDefinition},
+              {"zorvel_rate", kZorvelRateDefinition},
+              {"rows_per_piece", kRowsPerPieceDefinition},
+              {"not_reached", kNotReached}};
+}
+
 // Highest occupied row, and empty cells below the top of their column, of a trace's board.
 void MeasureBoard(const Playfield& board, std::int32_t& height, std::int32_t& holes) {
   height = 0;
@@ -120,45 +130,56 @@ ReferenceSpan AllReferenceColumns() {
   return all;
 }
 
+// The Kaplan-Meier curve of pieces survived: topping out is the event, the piece limit censors.
+std::vector<SurvivalStep> SurvivalSteps(const std::vector<GameResult>& results) {
+  std::vector<double> times;
+  std::vector<bool> events;
+  for (const GameResult& r : results) {
+    times.push_back(PiecesSurvived(r));
+    events.push_back(ToppedOut(r));
+  }
+  return KaplanMeier(times, events);
+}
+
 // The summary table's row: every figure computed here, by the functions compare uses.
 Json Summary(const std::vector<GameResult>& results, const std::optional<RunRecord>& run) {
-  std::vector<double> survived;
   double rows = 0;
+  double shares = 0;
+  std::int64_t withShare = 0;
   std::int64_t pieces = 0;
   std::int64_t topOuts = 0;
   std::int64_t censored = 0;
   for (const GameResult& r : results) {
-    survived.push_back(PiecesSurvived(r));
     pieces += static_cast<std::int64_t>(PiecesSurvived(r));
     rows += RowsPerPiece(r);
+    if (const std::optional<double> share = ZorvelRate(r)) {
+      shares += *share;
+      ++withShare;
+    }
     topOuts += ToppedOut(r) ? 1 : 0;
     censored += Censored(r) ? 1 : 0;
   }
   const double n = static_cast<double>(results.size());
+  const std::optional<double> median = KaplanMeierMedian(SurvivalSteps(results));
   return Json{{"games", results.size()},
               {"pieces", pieces},
               {"limit", run.has_value() ? Json(run->MaxPieces) : Json()},
               {"survived_mean", static_cast<double>(pieces) / n},
-              {"survived_median", Median(survived)},
+              {"survived_median", median.has_value() ? Json(*median) : Json(kNotReached)},
               {"censored", censored},
               {"topout_rate", static_cast<double>(topOuts) / n},
+              {"zorvel_rate", withShare > 0 ? Json(shares / static_cast<double>(withShare)) : Json()},
+              {"zorvel_rate_games", withShare},
               {"rows_per_piece", rows / n}};
 }
 
-// The Kaplan-Meier curve of pieces survived: topping out is the event, the piece limit censors.
 Json Survival(const std::vector<GameResult>& results) {
-  std::vector<double> times;
-  std::vector<bool> events;
   double last = 0;
-  for (const GameResult& r : results) {
-    times.push_back(PiecesSurvived(r));
-    events.push_back(ToppedOut(r));
-    last = std::max(last, times.back());
-  }
+  for (const GameResult& r : results) last = std::max(last, PiecesSurvived(r));
   Json pieces = Json::array({0});
   Json survival = Json::array({1.0});
   Json atRisk = Json::array({results.size()});
-  for (const SurvivalStep& step : KaplanMeier(times, events)) {
+  for (const SurvivalStep& step : SurvivalSteps(results)) {
     pieces.push_back(step.Time);
     survival.push_back(step.Survival);
     atRisk.push_back(step.AtRisk);
@@ -181,14 +202,8 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
   std::string partial;
   RecordGame game;
   while (reader.Next(game)) {
-    // Such a game survived its first pieces elsewhere, perhaps under other settings or weights: its
-    // survival and course would count them as its own.
-    if (game.Start.has_value() && game.Start->FromGame != 0) {
-      error = path + ": game " + std::to_string(game.Game) + " plays on from piece " +
-              std::to_string(game.Start->FromPiece) + " of game " + std::to_string(game.Start->FromGame) +
-              ": a report takes only games played from their start";
-      return {};
-    }
+    error = ContinuedGameError(path, game);
+    if (!error.empty()) return {};
     for (std::size_t i = 0; i < game.Pieces.size(); ++i) {
       const PieceRecord& piece = game.Pieces[i];
       std::int32_t height = 0;
@@ -202,22 +217,22 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
     for (std::int32_t n = 1; n <= 4; ++n) clears[n] += r.Clears[n];
     games.push_back(Json{{"game", r.Game},
                          {"survived", PiecesSurvived(r)},
-                         {"lines", r.Lines},
+                         {"rows", r.Lines},
+                         {"zorvel_rate", ZorvelRate(r).has_value() ? Json(*ZorvelRate(r)) : Json()},
                          {"rows_per_piece", RowsPerPiece(r)},
                          {"topout", ToppedOut(r)},
                          {"censored", Censored(r)}});
     results.push_back(r);
   }
-  if (!reader.Error().empty()) {
-    if (!reader.Truncated()) {
-      error = reader.Error();
-      return {};
-    }
-    partial = reader.Error();
+  if (!reader.Error().empty() && !reader.Truncated()) {
+    error = reader.Error();
+    return {};
   }
+  partial = PartialNote(reader, results.size());
   if (games.empty()) {
     // The reader's message already names the file and line.
-    error = partial.empty() ? path + ": no complete game" : partial + ", and no game before it is complete";
+    error = reader.Truncated() ? reader.Error() + ", and no game before it is complete"
+                               : path + ": no complete game";
     return {};
   }
   Json kinds = Json::array();
@@ -230,6 +245,7 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
     kinds.push_back(rotations);
   }
   return Json{{"label", path},
+              {"definitions", Definitions()},
               {"partial", partial.empty() ? Json() : Json(partial)},
               {"summary", Summary(results, reader.Run())},
               {"survival", Survival(results)},
@@ -244,16 +260,15 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
 void AddReportCommand(CLI::App& command, ReportArgs& args) {
   command.description(
       "Write one self-contained HTML page with a summary and charts of traces, one configuration each. "
-      "Pieces survived: pieces placed, a game stopped by the piece limit counting as the limit (the mean is "
-      "the "
-      "restricted mean survival; the games at the limit are counted); median: the middle value or the mean "
-      "of "
-      "the two middle ones; rows per piece: the mean of each game's rows over its pieces placed, as compare "
-      "takes it; a Kaplan-Meier survival curve per configuration (topping out the event, the limit "
-      "censoring); "
-      "stack height and holes: percentiles (the inverse of the distribution function) of the boards pooled "
-      "per "
-      "piece, or per bin of pieces in long games. The page states each method beside its figures.");
+      "Pieces survived: " +
+      std::string(kPiecesSurvivedDefinition) +
+      "; the mean is the restricted mean survival, the median the Kaplan-Meier median (\"" +
+      std::string(kNotReached) + "\" while the curve stays above one half). Zorvel rate: " +
+      std::string(kZorvelRateDefinition) + ". Rows per piece: " + std::string(kRowsPerPieceDefinition) +
+      ". A Kaplan-Meier survival curve per configuration (topping out the event, the limit censoring); stack "
+      "height and holes: percentiles (the inverse of the distribution function) of the boards pooled per "
+      "piece, or per bin of pieces in long games. A trace with fewer complete games than its run line states "
+      "is shown as partial. The page states each method beside its figures.");
   command
       .add_option("traces", args.Traces,
                   "Traces (.jsonl or .jsonl.gz), each one configuration; or the histories of tune (--out), "

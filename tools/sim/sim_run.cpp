@@ -70,4 +70,24 @@ std::string StartDifference(const StartRecord& a, const StartRecord& b) {
   return "";
 }
 
+std::string ContinuedGameError(const std::string& path, const RecordGame& game) {
+  if (!game.Start.has_value() || game.Start->FromGame == 0) return "";
+  return path + ": game " + std::to_string(game.Game) + " plays on from piece " +
+         std::to_string(game.Start->FromPiece) + " of game " + std::to_string(game.Start->FromGame) +
+         ": only games played from their start count";
+}
+
+std::string PartialNote(const RecordGameReader& reader, std::size_t complete) {
+  std::string note = reader.Truncated() ? reader.Error() : "";
+  if (!reader.Run().has_value()) return note;
+  PlayConfig run;
+  run.Games = reader.Run()->Games;
+  run.ShardIndex = reader.Run()->ShardIndex;
+  run.ShardCount = reader.Run()->ShardCount;
+  const std::size_t stated = static_cast<std::size_t>(ShardGameCount(run));
+  if (complete >= stated) return note;
+  return (note.empty() ? reader.Path() + ": " : note + "; ") + std::to_string(complete) + " complete " +
+         (complete == 1 ? "game" : "games") + " of the " + std::to_string(stated) + " its run line states";
+}
+
 }  // namespace zorvel::sim

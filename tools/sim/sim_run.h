@@ -26,4 +26,13 @@ std::string RunDifference(const RunRecord& a, const RunRecord& b);
 // starting layout or the position a continued game starts from; "" when both play the same game.
 std::string StartDifference(const StartRecord& a, const StartRecord& b);
 
+// Why `game` of the trace at `path` cannot count as played from its start, or "" when it can. A
+// game continued from another's position did not play its first pieces, perhaps under other
+// settings or weights: its survival and course would count them as its own.
+std::string ContinuedGameError(const std::string& path, const RecordGame& game);
+
+// What makes a trace partial once `reader` has read its `complete` games, or "": the reader's
+// error for a trace cut off, and fewer complete games than its run line states for its shard.
+std::string PartialNote(const RecordGameReader& reader, std::size_t complete);
+
 }  // namespace zorvel::sim

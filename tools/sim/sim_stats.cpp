@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <boost/math/distributions/binomial.hpp>
-#include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <numeric>
@@ -16,6 +15,36 @@ double PiecesSurvived(const GameResult& r) {
 double RowsPerPiece(const GameResult& r) {
   const double placed = PiecesSurvived(r);
   return placed > 0 ? r.Lines / placed : 0.0;
+}
+
+std::optional<double> ZorvelRate(const GameResult& r) {
+  const double placed = PiecesSurvived(r);
+  if (placed <= 0) return std::nullopt;
+  return 100.0 * r.Clears[4] / placed;
+}
+
+const GameMeasure& MeasureOf(GameMeasureId id) {
+  for (const GameMeasure& m : kGameMeasures)
+    if (m.Id == id) return m;
+  return kGameMeasures[0];
+}
+
+const GameMeasure* FindGameMeasure(std::string_view option) {
+  for (const GameMeasure& m : kGameMeasures)
+    if (m.Option == option) return &m;
+  return nullptr;
+}
+
+std::optional<double> GameValue(GameMeasureId id, const GameResult& r) {
+  switch (id) {
+    case GameMeasureId::PiecesSurvived:
+      return PiecesSurvived(r);
+    case GameMeasureId::ZorvelRate:
+      return ZorvelRate(r);
+    case GameMeasureId::RowsPerPiece:
+      return RowsPerPiece(r);
+  }
+  return std::nullopt;
 }
 
 bool ToppedOut(const GameResult& r) {
@@ -36,7 +65,7 @@ double Median(std::vector<double> values) {
   return (lower + upper) / 2;
 }
 
-PairedMean PairedT(const std::vector<double>& a, const std::vector<double>& b) {
+PairedMean PairedT(const std::vector<double>& a, const std::vector<double>& b, double confidence) {
   PairedMean d;
   d.Count = static_cast<std::int64_t>(a.size());
   if (d.Count == 0) return d;
@@ -63,35 +92,22 @@ PairedMean PairedT(const std::vector<double>& a, const std::vector<double>& b) {
     return d;
   }
   const boost::math::students_t t(n - 1);
-  const double halfWidth = boost::math::quantile(t, 1 - (1 - kConfidence) / 2) * error;
+  const double halfWidth = boost::math::quantile(t, 1 - (1 - confidence) / 2) * error;
   d.Low = d.Mean - halfWidth;
   d.High = d.Mean + halfWidth;
   d.P = std::min(1.0, 2 * boost::math::cdf(boost::math::complement(t, std::abs(d.Mean) / error)));
   return d;
 }
 
-void WilsonInterval(std::int64_t count, std::int64_t n, double& low, double& high) {
-  const double z = boost::math::quantile(boost::math::normal(), 1 - (1 - kConfidence) / 2);
-  const double size = static_cast<double>(n);
-  const double p = static_cast<double>(count) / size;
-  const double scale = 1 + z * z / size;
-  const double centre = (p + z * z / (2 * size)) / scale;
-  const double half = z / scale * std::sqrt(p * (1 - p) / size + z * z / (4 * size * size));
-  low = std::max(0.0, centre - half);
-  high = std::min(1.0, centre + half);
-}
-
-PairedRates PairedProportions(const std::vector<bool>& a, const std::vector<bool>& b) {
+PairedRates PairedProportions(const std::vector<bool>& a, const std::vector<bool>& b, double confidence) {
   PairedRates r;
   r.Count = static_cast<std::int64_t>(a.size());
   if (r.Count == 0) return r;
-  std::int64_t both = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     r.CountA += a[i] ? 1 : 0;
     r.CountB += b[i] ? 1 : 0;
     r.OnlyA += a[i] && !b[i] ? 1 : 0;
     r.OnlyB += b[i] && !a[i] ? 1 : 0;
-    both += a[i] && b[i] ? 1 : 0;
   }
   const double n = static_cast<double>(r.Count);
   r.RateA = static_cast<double>(r.CountA) / n;
@@ -99,28 +115,18 @@ PairedRates PairedProportions(const std::vector<bool>& a, const std::vector<bool
   r.Difference = r.RateB - r.RateA;
 
   const std::int64_t discordant = r.OnlyA + r.OnlyB;
-  if (discordant > 0) {
-    const boost::math::binomial coin(static_cast<double>(discordant), 0.5);
-    r.P = std::min(1.0, 2 * boost::math::cdf(coin, static_cast<double>(std::min(r.OnlyA, r.OnlyB))));
-  }
-
-  // Newcombe's method 10 for the difference p1 - p2, p1 = B's rate and p2 = A's.
-  double l1 = 0, u1 = 0, l2 = 0, u2 = 0;
-  WilsonInterval(r.CountB, r.Count, l1, u1);
-  WilsonInterval(r.CountA, r.Count, l2, u2);
-  const double neither = static_cast<double>(r.Count - both - r.OnlyA - r.OnlyB);
-  const double margins = static_cast<double>(r.CountB) * static_cast<double>(r.Count - r.CountB) *
-                         static_cast<double>(r.CountA) * static_cast<double>(r.Count - r.CountA);
-  const double phi = margins > 0 ? (static_cast<double>(both) * neither -
-                                    static_cast<double>(r.OnlyB) * static_cast<double>(r.OnlyA)) /
-                                       std::sqrt(margins)
-                                 : 0.0;
-  const double p1 = r.RateB;
-  const double p2 = r.RateA;
-  const double down = (p1 - l1) * (p1 - l1) - 2 * phi * (p1 - l1) * (u2 - p2) + (u2 - p2) * (u2 - p2);
-  const double up = (u1 - p1) * (u1 - p1) - 2 * phi * (u1 - p1) * (p2 - l2) + (p2 - l2) * (p2 - l2);
-  r.Low = std::max(-1.0, r.Difference - std::sqrt(std::max(0.0, down)));
-  r.High = std::min(1.0, r.Difference + std::sqrt(std::max(0.0, up)));
+  if (discordant == 0) return r;
+  using boost::math::binomial;
+  const double trials = static_cast<double>(discordant);
+  const binomial coin(trials, 0.5);
+  r.P = std::min(1.0, 2 * boost::math::cdf(coin, static_cast<double>(std::min(r.OnlyA, r.OnlyB))));
+  const double tail = (1 - confidence) / 2;
+  const double onlyB = static_cast<double>(r.OnlyB);
+  const double low = binomial::find_lower_bound_on_p(trials, onlyB, tail);
+  const double high = binomial::find_upper_bound_on_p(trials, onlyB, tail);
+  const double share = trials / n;
+  r.Low = share * (2 * low - 1);
+  r.High = share * (2 * high - 1);
   return r;
 }
 
@@ -159,24 +165,12 @@ std::vector<SurvivalStep> KaplanMeier(const std::vector<double>& times, const st
   return steps;
 }
 
-SprtState Sprt(const std::vector<double>& differences, const SprtSetup& setup) {
-  SprtState s;
-  s.Lower = std::log(setup.Beta / (1 - setup.Alpha));
-  s.Upper = std::log((1 - setup.Beta) / setup.Alpha);
-  const std::size_t n = differences.size();
-  if (n < 2) return s;
-  const double mean = std::accumulate(differences.begin(), differences.end(), 0.0) / static_cast<double>(n);
-  double squares = 0;
-  for (const double d : differences) squares += (d - mean) * (d - mean);
-  // Differences without spread (the same games on both sides) are certain evidence: the floor
-  // keeps the ratio finite and lets them decide for the nearer hypothesis.
-  const double step = setup.H1 - setup.H0;
-  const double variance = std::max(squares / static_cast<double>(n - 1), 1e-9 * step * step);
-  // The log likelihood ratio of N(H1, variance) against N(H0, variance) over the differences.
-  s.LogLikelihoodRatio = step / variance * static_cast<double>(n) * (mean - (setup.H0 + setup.H1) / 2);
-  if (s.LogLikelihoodRatio >= s.Upper) s.Decision = SprtDecision::H1;
-  if (s.LogLikelihoodRatio <= s.Lower) s.Decision = SprtDecision::H0;
-  return s;
+std::optional<double> KaplanMeierMedian(const std::vector<SurvivalStep>& steps) {
+  // A product of ratios may land a hair off one half where it is one half exactly.
+  constexpr double kHalf = 0.5 + 1e-12;
+  for (const SurvivalStep& step : steps)
+    if (step.Survival <= kHalf) return step.Time;
+  return std::nullopt;
 }
 
 }  // namespace zorvel::sim

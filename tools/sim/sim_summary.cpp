@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 template <typename Count>
 std::string Clears(const Count (&clears)[5]) {
   return "single " + std::to_string(clears[1]) + ", double " + std::to_string(clears[2]) + ", triple " +
-         std::to_string(clears[3]) + ", four " + std::to_string(clears[4]);
+         std::to_string(clears[3]) + ", zorvel " + std::to_string(clears[4]);
 }
 
 double PerSecond(std::int64_t count, double seconds) {
@@ -34,7 +34,7 @@ Json ResultJson(const GameResult& r) {
   return Json{{"game", r.Game},
               {"end", GameEndName(r.End)},
               {"pieces", r.Pieces},
-              {"lines", r.Lines},
+              {"rows", r.Lines},
               {"clears", {r.Clears[1], r.Clears[2], r.Clears[3], r.Clears[4]}}};
 }
 
@@ -47,14 +47,14 @@ SummaryWriter::SummaryWriter(std::ostream& out, bool json, const Json& head) : o
 void SummaryWriter::Game(const GameResult& r) {
   ++games_;
   pieces_ += r.Pieces;
-  lines_ += r.Lines;
+  rows_ += r.Lines;
   topOuts_ += r.End == GameEnd::TopOut ? 1 : 0;
   for (std::int32_t n = 1; n <= 4; ++n) clears_[n] += r.Clears[n];
   if (json_) {
     out_ << (first_ ? "" : ",") << ResultJson(r).dump();
     first_ = false;
   } else {
-    out_ << "game " << r.Game << ": " << r.Pieces << " pieces, " << r.Lines << " lines (" << Clears(r.Clears)
+    out_ << "game " << r.Game << ": " << r.Pieces << " pieces, " << r.Lines << " rows (" << Clears(r.Clears)
          << "), " << GameEndName(r.End) << "\n";
   }
 }
@@ -68,7 +68,7 @@ void SummaryWriter::Finish(const RunSpeed* speed, const char* stoppedBy) {
   const double cpuPerThread = speed != nullptr ? speed->CpuSeconds / threads : 0.0;
   if (json_) {
     const Json total{{"pieces", pieces_},
-                     {"lines", lines_},
+                     {"rows", rows_},
                      {"clears", {clears_[1], clears_[2], clears_[3], clears_[4]}},
                      {"topouts", topOuts_}};
     out_ << "],\"total\":" << total.dump();
@@ -85,8 +85,8 @@ void SummaryWriter::Finish(const RunSpeed* speed, const char* stoppedBy) {
     out_ << "}\n";
     return;
   }
-  out_ << "total: " << games_ << " games, " << pieces_ << " pieces, " << lines_ << " lines ("
-       << Clears(clears_) << "), " << topOuts_ << " topouts\n";
+  out_ << "total: " << games_ << " games, " << pieces_ << " pieces, " << rows_ << " rows (" << Clears(clears_)
+       << "), " << topOuts_ << " topouts\n";
   if (speed == nullptr) return;
   char line[200];
   std::snprintf(line, sizeof line,

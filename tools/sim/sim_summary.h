@@ -40,7 +40,7 @@ class SummaryWriter {
   bool first_ = true;
   std::int64_t games_ = 0;
   std::int64_t pieces_ = 0;
-  std::int64_t lines_ = 0;
+  std::int64_t rows_ = 0;
   std::int64_t topOuts_ = 0;
   std::int64_t clears_[5] = {};
 };
