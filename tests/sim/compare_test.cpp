@@ -189,7 +189,7 @@ TEST_F(Compare, ShardsPlayTheirShareOfTheSameGames) {
 // --until-decided plays a batch on each side, tests, and goes on only while the test has not
 // decided; the traces hold the games it played, and the same traces tested afterwards agree.
 TEST_F(Compare, UntilDecidedPlaysBatchesUntilTheTestDecides) {
-  const SimRun run = Sim({"compare", "--until-decided", "--measure", "rows", "--h1", "0.02", "--batch", "4",
+  const SimRun run = Sim({"compare", "--until-decided", "--measure", "pieces", "--h1", "6", "--batch", "4",
                           "--max-games", "40", "--max-pieces", "60", "--a-garbage", "5", "--trace-a",
                           Path("a.jsonl"), "--trace-b", Path("b.jsonl"), "--json"});
   ASSERT_EQ(run.Code, 0) << run.Err;
@@ -199,9 +199,9 @@ TEST_F(Compare, UntilDecidedPlaysBatchesUntilTheTestDecides) {
   EXPECT_EQ(games % 4, 0);
   EXPECT_EQ(result["paired_games"], games);
   EXPECT_EQ(result["games"], 40);
-  EXPECT_NE(sequential["decision"], "none") << run.Out;  // garbage every 5 pieces tells at once
+  EXPECT_NE(sequential["decision"], "none") << run.Out;  // 60 pieces survive either way: no difference
   const SimRun traces = Sim({"compare", Path("a.jsonl"), Path("b.jsonl"), "--json", "--until-decided",
-                             "--measure", "rows", "--h1", "0.02", "--batch", "4"});
+                             "--measure", "pieces", "--h1", "6", "--batch", "4"});
   ASSERT_EQ(traces.Code, 0) << traces.Err;
   EXPECT_EQ(Json::parse(traces.Out)["sequential"], sequential);
 
@@ -210,6 +210,8 @@ TEST_F(Compare, UntilDecidedPlaysBatchesUntilTheTestDecides) {
         {"compare", "--until-decided", "--games", "10"},
         {"compare", "--until-decided", "--alpha", "0.5"},
         {"compare", "--until-decided", "--measure", "lines"},
+        {"compare", "--until-decided", "--measure", "rows"},
+        {"compare", "--until-decided", "--measure", "topout", "--h1", "1.2"},
         {"compare", "--batch", "10"}}) {
     const SimRun refused = Sim(bad);
     EXPECT_EQ(refused.Code, 2) << bad.back();
