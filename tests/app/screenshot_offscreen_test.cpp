@@ -15,6 +15,7 @@
 #include "app/screenshot.h"
 #include "platform/sdl_platform.h"
 #include "tests/app/fakes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zorvel {
 namespace {
@@ -38,19 +39,18 @@ std::vector<std::uint32_t> DecodePng(const fs::path& path) {
   return pixels;
 }
 
-class Screenshot : public ::testing::Test {
+// Screenshots go to the working folder: the test's own.
+class Screenshot : public testing::TempFolder {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zorvel-shot-" + std::to_string(::getpid()));
-    fs::create_directories(folder_);
+    TempFolder::SetUp();
     home_ = fs::current_path();
-    fs::current_path(folder_);
+    fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(home_);
-    fs::remove_all(folder_);
+    TempFolder::TearDown();
   }
-  fs::path folder_;
   fs::path home_;
 };
 
@@ -90,7 +90,7 @@ TEST_F(Screenshot, NamesSkipEveryNameInUse) {
   std::ofstream("zorvel-0001.png");
   fs::create_symlink("nowhere", "zorvel-0002.png");
   EXPECT_EQ(FreeScreenshotName(""), "zorvel-0003.png");
-  EXPECT_EQ(FreeScreenshotName(folder_.string()), (folder_ / "zorvel-0003.png").string());
+  EXPECT_EQ(FreeScreenshotName(dir_.string()), (dir_ / "zorvel-0003.png").string());
 }
 
 }  // namespace

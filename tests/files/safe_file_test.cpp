@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 // The link-time seam: the test binary is linked with --wrap=fsync, so the file code's fsync comes
 // here and fails with the error number set, or goes on to the system's.
@@ -45,30 +46,14 @@ class FailingFsync {
   FailingFsync& operator=(const FailingFsync&) = delete;
 };
 
-class SafeFile : public ::testing::Test {
+class SafeFile : public testing::TempFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zorvel-safe-file-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Put(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  std::string Slurp(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path dir_;
 };
 
 using testing::FileSizeLimit;
@@ -82,12 +67,12 @@ TEST_F(SafeFile, CommitReplacesWholeAndDiscardKeepsTheOld) {
     std::fputs("half", file.Stream());
     EXPECT_EQ(Names().size(), 2u);  // the temporary file beside the target
   }                                 // never committed
-  EXPECT_EQ(Slurp("out"), "old");
+  EXPECT_EQ(Read("out"), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"out"});
 
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(Path("out"), "new content\n", error)) << error;
-  EXPECT_EQ(Slurp("out"), "new content\n");
+  EXPECT_EQ(Read("out"), "new content\n");
   ASSERT_TRUE(WriteFileAtomically(Path("fresh"), "x", error)) << error;
   EXPECT_EQ(Names(), (std::vector<std::string>{"fresh", "out"}));
 }
@@ -103,7 +88,7 @@ TEST_F(SafeFile, FailedWriteLeavesTheOldFileByteIdenticalAndNoTemporaryFile) {
   }
   EXPECT_FALSE(ok);
   EXPECT_NE(error.find("cannot write " + Path("trace") + ": File too large"), std::string::npos) << error;
-  EXPECT_EQ(Slurp("trace"), old);
+  EXPECT_EQ(Read("trace"), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"trace"});
 }
 
@@ -119,7 +104,7 @@ TEST_F(SafeFile, FailedSyncIsToldKeepsTheOldFileAndRemovesTheTemporaryFileAtOnce
     EXPECT_FALSE(WriteFileAtomically(Path("map"), "new content\n", error));
   }
   EXPECT_EQ(error, "cannot write " + Path("map") + ": Input/output error");
-  EXPECT_EQ(Slurp("map"), old);
+  EXPECT_EQ(Read("map"), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"map"});
 
   AtomicFile file;
@@ -130,14 +115,14 @@ TEST_F(SafeFile, FailedSyncIsToldKeepsTheOldFileAndRemovesTheTemporaryFileAtOnce
     EXPECT_FALSE(file.Commit(error));
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"map"}) << "the writer still lives";
-  EXPECT_EQ(Slurp("map"), old);
+  EXPECT_EQ(Read("map"), old);
 }
 
 TEST_F(SafeFile, LongNamesAndLinksAreWrittenWhereTheyPoint) {
   std::string error;
   const std::string longest(255, 'n');
   ASSERT_TRUE(WriteFileAtomically(Path(longest), "a", error)) << error;
-  EXPECT_EQ(Slurp(longest), "a");
+  EXPECT_EQ(Read(longest), "a");
 
   fs::create_directories(dir_ / "sub");
   Put("sub/target", "old");
@@ -147,8 +132,8 @@ TEST_F(SafeFile, LongNamesAndLinksAreWrittenWhereTheyPoint) {
   ASSERT_TRUE(WriteFileAtomically(Path("dangling"), "made", error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
-  EXPECT_EQ(Slurp("sub/target"), "through the link");
-  EXPECT_EQ(Slurp("sub/missing"), "made");
+  EXPECT_EQ(Read("sub/target"), "through the link");
+  EXPECT_EQ(Read("sub/missing"), "made");
 }
 
 // A writer killed before its commit leaves its temporary file, named after the target. The next
@@ -179,7 +164,7 @@ TEST_F(SafeFile, ATemporaryFileLeftByAKilledWriterGoesWithTheNextWriteOfItsName)
   Put(left, "x");
   ASSERT_TRUE(WriteFileAtomically(Path(longest), "a", error)) << error;
   EXPECT_FALSE(fs::exists(dir_ / left));
-  EXPECT_EQ(Slurp(longest), "a");
+  EXPECT_EQ(Read(longest), "a");
 }
 
 TEST_F(SafeFile, ReplacingKeepsTheMode) {
@@ -265,7 +250,7 @@ TEST_F(SafeFile, AnOutputThatIsAnInputIsRefusedWhateverItsName) {
   EXPECT_TRUE(CheckOutputPath(Path("other"), inputs, error));
   EXPECT_TRUE(CheckOutputPath(Path("new"), inputs, error));
   EXPECT_FALSE(CheckOutputPath(dir_.string(), inputs, error));
-  EXPECT_EQ(Slurp("map.zvl"), "1\n");
+  EXPECT_EQ(Read("map.zvl"), "1\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace zorvel {
 namespace {
@@ -45,24 +46,8 @@ EditMap ReadOnto(const std::string& text, std::int32_t fill = 99, std::int32_t* 
   return map;
 }
 
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zorvel-mapfile-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Put(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  fs::path dir_;
-};
+using TempDir = testing::TempFolder;
+using testing::Slurp;
 
 struct FieldCase {
   const char* text;
@@ -225,7 +210,7 @@ TEST_F(MapFileIo, SaveThenLoadAndCrlfFile) {
 
   std::string crlf;
   for (int k = 1; k <= 15; ++k) crlf += "0,0,0,0,0,0,0,0,0," + std::to_string(k % 9) + "\r\n";
-  Put(dir_ / "dos.zvl", crlf);
+  Put("dos.zvl", crlf);
   ASSERT_TRUE(ReadMapFile((dir_ / "dos.zvl").string(), loaded, error)) << error;
   for (std::int32_t r = 1; r <= 15; ++r)
     EXPECT_EQ(Row(loaded, r), (std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, r % 9}));
@@ -249,7 +234,7 @@ TEST_F(MapFileIo, NoTextIsRefusedAndOtherTextIsCounted) {
   EditMap map = FilledMap(4);
   std::string error;
   for (const char* name : {"nul.zvl", "nul.txt"}) {
-    Put(dir_ / name, std::string("1,2\n3\0", 6));
+    Put(name, std::string("1,2\n3\0", 6));
   }
   EXPECT_FALSE(ReadMapFile((dir_ / "nul.zvl").string(), map, error));
   EXPECT_EQ(error, (dir_ / "nul.zvl").string() + ": not a text file (it holds NUL bytes)");
@@ -257,7 +242,7 @@ TEST_F(MapFileIo, NoTextIsRefusedAndOtherTextIsCounted) {
   Playfield board{};
   EXPECT_FALSE(ReadBoardFile((dir_ / "nul.txt").string(), board, error));
 
-  Put(dir_ / "words.zvl", "aGVsbG8,9b,7\n\nxyz\n");
+  Put("words.zvl", "aGVsbG8,9b,7\n\nxyz\n");
   MapFileNotes notes;
   ASSERT_TRUE(ReadMapFile((dir_ / "words.zvl").string(), map, error, nullptr, &notes)) << error;
   EXPECT_EQ(Row(map, 1), (std::vector<std::int32_t>{0, 9, 7, 4, 4, 4, 4, 4, 4, 4}));
@@ -272,8 +257,8 @@ TEST_F(MapFileIo, NoTextIsRefusedAndOtherTextIsCounted) {
 TEST_F(MapFileIo, BoardFileFillsRowsOneToTwentyAndEmptiesTheRest) {
   std::string text;
   for (int k = 1; k <= 25; ++k) text += std::to_string(k % 8 + 1) + "\n";
-  Put(dir_ / "tall.txt", text);
-  Put(dir_ / "short.txt", "8,8,8,8,0,8,8,8,8,8\n");
+  Put("tall.txt", text);
+  Put("short.txt", "8,8,8,8,0,8,8,8,8,8\n");
   Playfield field{};
   std::string error;
   ASSERT_TRUE(ReadBoardFile((dir_ / "tall.txt").string(), field, error)) << error;
@@ -288,7 +273,7 @@ TEST_F(MapFileIo, BoardFileFillsRowsOneToTwentyAndEmptiesTheRest) {
   std::string wide;
   for (int k = 1; k <= 20; ++k) wide += std::to_string(k % 8 + 1) + std::string(253, ' ') + "\n";
   ASSERT_GT(wide.size(), 15u * 255u);
-  Put(dir_ / "wide.txt", wide);
+  Put("wide.txt", wide);
   ASSERT_TRUE(ReadBoardFile((dir_ / "wide.txt").string(), field, error)) << error;
   for (std::int32_t r = 1; r <= 20; ++r) EXPECT_EQ(field.Cells[1][r], r % 8 + 1) << r;
 }
@@ -378,7 +363,7 @@ TEST_F(MapSave, LongestNameSaves) {
 
 TEST_F(MapSave, LinksAreFollowedAndKept) {
   fs::create_directories(dir_ / "maps");
-  Put(dir_ / "maps" / "a.zvl", "old");
+  Put("maps/a.zvl", "old");
   fs::create_hard_link(dir_ / "maps" / "a.zvl", dir_ / "hard.zvl");
   fs::create_symlink("maps/a.zvl", dir_ / "soft.zvl");
   fs::create_symlink("maps/new.zvl", dir_ / "dangling.zvl");
@@ -456,7 +441,7 @@ TEST_F(MapSave, ReadOnlyMapIsNotReplacedAndAWritableMapInALockedFolderIsSaved) {
 TEST_F(MapSave, InPlaceOverALongerFileLeavesExactlyTheNewBytes) {
   const std::string old = std::string(1000, '9') + "\n";
   ASSERT_GT(old.size(), Saved().size());
-  Put(dir_ / "linked.zvl", old);
+  Put("linked.zvl", old);
   fs::create_hard_link(dir_ / "linked.zvl", dir_ / "other.zvl");
   std::string error;
   ASSERT_TRUE(WriteMapFile((dir_ / "linked.zvl").string(), Map(), error)) << error;
@@ -482,8 +467,8 @@ TEST_F(MapSave, InPlaceOverALongerFileLeavesExactlyTheNewBytes) {
 // whether the file is replaced by a rename or rewritten in place (a hard-linked file).
 TEST_F(MapSave, FullDiskKeepsTheOldFile) {
   const std::string old = "1,1,1,1,1,1,1,1,1,1\n";
-  Put(dir_ / "plain.zvl", old);
-  Put(dir_ / "linked.zvl", old);
+  Put("plain.zvl", old);
+  Put("linked.zvl", old);
   fs::create_hard_link(dir_ / "linked.zvl", dir_ / "other.zvl");
   std::string plainError;
   std::string linkedError;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tools/sim/sim_cli.h"
 
 namespace zorvel::sim::testing {
@@ -30,29 +31,8 @@ inline SimRun Sim(std::vector<std::string> args) {
   return {code, out.str(), err.str()};
 }
 
-inline std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using zorvel::testing::Slurp;
 
-class SimFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zorvel-sim-test-" + std::to_string(::getpid()) + "-" + test->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  // Writes the file and gives its path.
-  std::string Put(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return Path(name);
-  }
-  std::filesystem::path dir_;
-};
+using SimFiles = zorvel::testing::TempFolder;
 
 }  // namespace zorvel::sim::testing
