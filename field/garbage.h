@@ -6,7 +6,8 @@
 
 namespace zorvel {
 
-// Pushes the play area up one row (row 20 is lost) and fills row 1 with grey but one random gap.
-void RaiseGarbageRow(Playfield& field, RandomSource& random);
+// Pushes the play area up one row (row 20 is lost) and fills row 1 with grey but one random gap;
+// returns the gap's column.
+std::int32_t RaiseGarbageRow(Playfield& field, RandomSource& random);
 
 }  // namespace zorvel

@@ -42,6 +42,7 @@ struct Game {
   std::int32_t ReadyCounter;  // frames counted in Ready, 1..61
   std::int32_t PhaseTimer;    // frame counter of LockDelay, Clear and GameOver
   std::int32_t GameOverStep;  // game-over animation steps made, 0..41
+  std::int32_t GarbageGap;    // gap column of the garbage row the last clear phase raised; 0 for none
   ValuesInForce InForce;
   RandomSource Random;
 };

@@ -54,8 +54,10 @@ void StepClear(Game& game, bool lockFrame) {
   game.PhaseTimer -= 1;
   if (game.PhaseTimer > 0) return;
   RemoveMarkedRows(game.Field, game.Marks, game.Clears);
+  // The one garbage rule: records and replays read the gap it leaves, never the rule again.
   const std::int32_t garbage = game.InForce.GarbageInterval;
-  if (garbage < kGarbageOff && game.PieceCount % garbage == 0) RaiseGarbageRow(game.Field, game.Random);
+  const bool due = garbage < kGarbageOff && game.PieceCount % garbage == 0;
+  game.GarbageGap = due ? RaiseGarbageRow(game.Field, game.Random) : 0;
   game.Phase = PlayPhase::Spawn;
 }
 

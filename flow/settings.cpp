@@ -40,6 +40,7 @@ void ResetGame(Game& game, GameSettings& settings, PanelRequests& requests, cons
   game.InForce.GarbageInterval = settings.GarbageInterval;
   game.PieceCount = 0;
   game.GameOverStep = 0;
+  game.GarbageGap = 0;
   game.Phase = PlayPhase::Ready;
   for (std::int32_t n = 1; n <= kCountedClears; ++n) game.Clears.Counts[n] = 0;
   for (std::int32_t& slot : game.Queue.Slots) slot = 0;

@@ -13,13 +13,6 @@ void Write(GameRecorder& recorder, std::size_t length) {
   if (recorder.Sink.Write != nullptr) recorder.Sink.Write(recorder.Sink.Context, recorder.Line, length);
 }
 
-// The gap column of a freshly raised garbage row: its one empty cell.
-std::int32_t GarbageGap(const Playfield& field) {
-  for (std::int32_t c = 1; c <= kColumns; ++c)
-    if (field.Cells[c][1] == kEmptyCell) return c;
-  return 0;
-}
-
 }  // namespace
 
 void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t cleared,
@@ -34,9 +27,7 @@ void CapturePieceRecord(const Game& game, std::int32_t gameNumber, std::int32_t 
   record.Column = game.Piece.Column;
   record.Row = game.Piece.Row;
   record.Cleared = cleared;
-  const std::int32_t interval = game.InForce.GarbageInterval;
-  const bool raised = interval < kGarbageOff && game.PieceCount % interval == 0;
-  record.GarbageGap = raised ? GarbageGap(game.Field) : 0;
+  record.GarbageGap = game.GarbageGap;
   record.Board = game.Field;
 }
 

@@ -334,8 +334,13 @@ TEST_F(ReplayTimeline, OpensPausedAtTheGivenPieceAndStepsOnWithRight) {
 TEST(Replay, ARecordWithSettingsChangedMidGameReplaysToItsEnd) {
   const std::string path = RecordGameWithChanges(8);
   int changes = 0;
-  for (const std::string& line : ReadLines(path)) changes += HasKey(line, "change") ? 1 : 0;
+  int garbageRows = 0;
+  for (const std::string& line : ReadLines(path)) {
+    changes += HasKey(line, "change") ? 1 : 0;
+    garbageRows += HasKey(line, "piece") && !nlohmann::json::parse(line)["garbage"].is_null() ? 1 : 0;
+  }
   EXPECT_EQ(changes, 3);
+  EXPECT_EQ(garbageRows, 1) << "piece 50 raises one, at the interval the change put in force";
   const std::string again = TempPath("again.jsonl");
   const Replayed replayed = Replay(path, 0, 1, again);
   ASSERT_EQ(replayed.Error, "");
