@@ -70,7 +70,7 @@ namespace {
 
 void PlaceDecided(Game& game, const AiDecision& decision) {
   if (decision.Count == 0) {
-    game.PieceLanded = 1;
+    game.PieceLanded = true;
     return;
   }
   ZORVEL_ASSERT(decision.Chosen >= 1 && decision.Chosen <= decision.Count);
@@ -80,7 +80,7 @@ void PlaceDecided(Game& game, const AiDecision& decision) {
   game.Piece.Row = StartRow(game.Piece.Kind, p.Rotation);
   // A piece laid over occupied cells would erase them on its first step down: it stays put.
   if (PieceCollides(game.Field, game.Piece, p.Column, game.Piece.Row, p.Rotation)) {
-    game.PieceLanded = 1;
+    game.PieceLanded = true;
     return;
   }
   DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);

@@ -147,7 +147,7 @@ bool Place(const ReplayRun& run, Game& game, const PieceRecord& want, Placement 
   game.Piece.Rotation = want.Rotation;
   game.Piece.Column = want.Column;
   game.Piece.Row = startRow;
-  game.PieceLanded = 0;
+  game.PieceLanded = false;
   DropPiece(game.Field, game.Piece, game.PieceShown, game.PieceLanded);
   return true;
 }
@@ -191,7 +191,7 @@ void PlaceRecordedPiece(ReplayRun& run, Game& game) {
   const RecordGame& recorded = run.Recorded->Record;
   const std::int32_t n = game.PieceCount;
   // Whatever stops the replay leaves the piece where it spawned, unwritten.
-  game.PieceLanded = 1;
+  game.PieceLanded = true;
   if (run.Finished || run.Disagrees) return;
   if (n > recorded.LastPiece()) {
     if (recorded.HasEnd && recorded.Result.End == GameEnd::TopOut) {

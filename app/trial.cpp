@@ -37,8 +37,8 @@ void LiftLandedPiece(Game& game) {
   piece.Rotation = 1;
   piece.Column = kSpawnColumn;
   piece.Row = SpawnRow(piece.Kind);
-  game.PieceShown = 0;
-  game.PieceLanded = 0;
+  game.PieceShown = false;
+  game.PieceLanded = false;
   game.Phase = PlayPhase::Fall;
 }
 

@@ -28,34 +28,34 @@ bool PieceCollides(const Playfield& field, const ActivePiece& piece, std::int32_
   return false;
 }
 
-bool TryMovePiece(Playfield& field, ActivePiece& piece, std::int32_t& pieceShown, std::int32_t column,
+bool TryMovePiece(Playfield& field, ActivePiece& piece, bool& pieceShown, std::int32_t column,
                   std::int32_t row, std::int32_t rotation) {
   if (PieceCollides(field, piece, column, row, rotation)) return false;
   // A piece that was never written (its start position) has nothing of its own to erase, and
   // erasing there would take away layout cells it merely overlaps.
-  if (pieceShown == 1) WriteCells(field, piece, kEmptyCell);
+  if (pieceShown) WriteCells(field, piece, kEmptyCell);
   piece.Column = column;
   piece.Row = row;
   piece.Rotation = rotation;
   WriteCells(field, piece, piece.Kind + kHighlight);
-  pieceShown = 1;
+  pieceShown = true;
   return true;
 }
 
-void DropPiece(Playfield& field, ActivePiece& piece, std::int32_t& pieceShown, std::int32_t& pieceLanded) {
-  if (pieceLanded == 1) return;
+void DropPiece(Playfield& field, ActivePiece& piece, bool& pieceShown, bool& pieceLanded) {
+  if (pieceLanded) return;
   while (TryMovePiece(field, piece, pieceShown, piece.Column, piece.Row - 1, piece.Rotation)) {
   }
-  pieceLanded = 1;
+  pieceLanded = true;
 }
 
-SpawnOutcome SpawnPiece(Playfield& field, const PieceQueue& queue, ActivePiece& piece,
-                        std::int32_t& pieceShown, std::int32_t& pieceCount) {
+SpawnOutcome SpawnPiece(Playfield& field, const PieceQueue& queue, ActivePiece& piece, bool& pieceShown,
+                        std::int32_t& pieceCount) {
   pieceCount += 1;
   const std::int32_t kind = queue.Slots[1];
   ZORVEL_ASSERT(kind >= kZ && kind <= kL);
   piece = ActivePiece{kind, 1, kSpawnColumn, SpawnRow(kind)};
-  pieceShown = 0;
+  pieceShown = false;
   if (!PieceCollides(field, piece, piece.Column, piece.Row, 1)) return SpawnOutcome::Free;
   WriteCells(field, piece, kind);
   return SpawnOutcome::Blocked;

@@ -15,21 +15,21 @@ namespace zorvel {
 bool PieceCollides(const Playfield& field, const ActivePiece& piece, std::int32_t column, std::int32_t row,
                    std::int32_t rotation);
 
-// Moves the piece there if it fits; true when moved. `pieceShown` is 1 once the piece's cells are
+// Moves the piece there if it fits; true when moved. `pieceShown` is true once the piece's cells are
 // written into the field in its highlighted code.
-bool TryMovePiece(Playfield& field, ActivePiece& piece, std::int32_t& pieceShown, std::int32_t column,
+bool TryMovePiece(Playfield& field, ActivePiece& piece, bool& pieceShown, std::int32_t column,
                   std::int32_t row, std::int32_t rotation);
 
-// Lowers the piece row by row as far as it goes, then sets `pieceLanded` to 1; does nothing when it
-// is 1 already.
-void DropPiece(Playfield& field, ActivePiece& piece, std::int32_t& pieceShown, std::int32_t& pieceLanded);
+// Lowers the piece row by row as far as it goes, then sets `pieceLanded`; does nothing when it is set
+// already.
+void DropPiece(Playfield& field, ActivePiece& piece, bool& pieceShown, bool& pieceLanded);
 
 enum class SpawnOutcome { Free, Blocked };
 
 // Starts the next piece, the kind in queue slot 1, counting it in `pieceCount`. The new piece is not
 // yet shown; a blocked spawn writes it where it stands and reports so.
-SpawnOutcome SpawnPiece(Playfield& field, const PieceQueue& queue, ActivePiece& piece,
-                        std::int32_t& pieceShown, std::int32_t& pieceCount);
+SpawnOutcome SpawnPiece(Playfield& field, const PieceQueue& queue, ActivePiece& piece, bool& pieceShown,
+                        std::int32_t& pieceCount);
 
 // Writes the piece's own kind into its cells for good.
 void LockPiece(Playfield& field, const ActivePiece& piece);

@@ -33,9 +33,9 @@ struct Game {
   Playfield Field;
   ActivePiece Piece;
   PieceQueue Queue;
-  std::int32_t PieceCount;   // pieces spawned since the last reset, the failed spawn included
-  std::int32_t PieceLanded;  // 1 once DropPiece has brought the piece to rest
-  std::int32_t PieceShown;   // 1 once the falling piece's cells are written into the Playfield
+  std::int32_t PieceCount;  // pieces spawned since the last reset, the failed spawn included
+  bool PieceLanded;         // once DropPiece has brought the piece to rest
+  bool PieceShown;          // once the falling piece's cells are written into the Playfield
   RowMarks Marks;
   ClearCounts Clears;
   PlayPhase Phase;

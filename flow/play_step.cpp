@@ -30,9 +30,9 @@ void StepSpawn(Game& game) {
 }
 
 void StepFall(Game& game, PiecePlacer placePiece) {
-  game.PieceLanded = 0;
+  game.PieceLanded = false;
   placePiece(game);
-  if (game.PieceLanded == 1) {
+  if (game.PieceLanded) {
     game.Phase = PlayPhase::LockDelay;
     game.PhaseTimer = 0;
   }

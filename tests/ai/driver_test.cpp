@@ -47,7 +47,7 @@ TEST(AiPlacePiece, ChoicesOnAnEmptyBoard) {
     EXPECT_EQ(game.Piece.Rotation, c.Rotation);
     EXPECT_EQ(game.Piece.Column, c.Column);
     EXPECT_EQ(game.Piece.Row, c.RestRow);
-    EXPECT_EQ(game.PieceLanded, 1);
+    EXPECT_TRUE(game.PieceLanded);
     Playfield expected{};
     for (const Cell& cell : c.Cells) expected.Cells[cell.C][cell.R] = c.Kind + kHighlight;
     EXPECT_EQ(std::memcmp(&game.Field, &expected, sizeof expected), 0);
@@ -157,7 +157,7 @@ TEST(AiPlacePiece, WithNoRoomAnywhereTheFieldIsLeftAlone) {
   const AiDecision decision = DecidePlacement(game);
   EXPECT_EQ(decision.Chosen, 1);
   AiPlacePiece(game);
-  EXPECT_EQ(game.PieceLanded, 1);
+  EXPECT_TRUE(game.PieceLanded);
   EXPECT_EQ(std::memcmp(&game.Field, &before, sizeof before), 0);
 }
 

@@ -58,7 +58,7 @@ TEST(DropPiece, EveryKindFromSpawnRestsOnTheFloor) {
   for (std::int32_t kind = 1; kind <= 7; ++kind) {
     Game game = WithPiece(kind);
     Drop(game);
-    EXPECT_EQ(game.PieceLanded, 1);
+    EXPECT_TRUE(game.PieceLanded);
     int lowest = 99, shown = 0;
     for (const CellOffset& cell : ShapeCells(kind, 1).Cells) {
       const int c = game.Piece.Column + cell.Dc, r = game.Piece.Row + cell.Dr;
@@ -88,7 +88,7 @@ TEST(DropPiece, PieceThatCannotMoveLeavesTheFieldUnchanged) {
   FillRow(game.Field, 18, 1, 10);
   const Playfield before = game.Field;
   Drop(game);
-  EXPECT_EQ(game.PieceLanded, 1);
+  EXPECT_TRUE(game.PieceLanded);
   EXPECT_EQ(game.Piece.Row, 20);
   EXPECT_EQ(std::memcmp(&before, &game.Field, sizeof before), 0);
 }
@@ -123,12 +123,12 @@ TEST(SpawnPiece, BlockedSpawnReportsItAndShowsThePiece) {
 TEST(SpawnPiece, FreeSpawnWritesNothingEvenAfterAShownPiece) {
   Game game = MakeGame();
   game.Queue.Slots[1] = kL;
-  game.PieceShown = 1;
+  game.PieceShown = true;
   game.Field.Cells[6][20] = kJ + kHighlight;  // a layout code that passes as empty
   EXPECT_EQ(Spawn(game), SpawnOutcome::Free);
   EXPECT_EQ(game.Piece.Kind, kL);
   EXPECT_EQ(game.Piece.Row, 20);
-  EXPECT_EQ(game.PieceShown, 0);
+  EXPECT_FALSE(game.PieceShown);
   for (int c = 1; c <= 10; ++c) {
     EXPECT_EQ(game.Field.Cells[c][19], 0);
     EXPECT_EQ(game.Field.Cells[c][20], c == 6 ? kJ + kHighlight : 0);
