@@ -31,15 +31,24 @@ int RequestOrder(int commandId) {
   }
 }
 
-std::int32_t& RequestOf(int commandId, PanelRequests& requests) {
+PanelRequest& RequestOf(int commandId, PanelRequests& requests) {
   const int order = RequestOrder(commandId);
   return order == 0   ? requests.SpeedRequest
          : order == 1 ? requests.GarbageRequest
                       : requests.LookAheadRequest;
 }
 
-std::int32_t RequestValue(int commandId) {
-  return commandId == kCommandSpeedDown || commandId == kCommandEasy ? 2 : 1;
+PanelRequest RequestValue(int commandId) {
+  switch (commandId) {
+    case kCommandSpeedUp:
+    case kCommandHard:
+      return PanelRequest::Lower;
+    case kCommandSpeedDown:
+    case kCommandEasy:
+      return PanelRequest::Raise;
+    default:
+      return PanelRequest::Switch;
+  }
 }
 
 // A full queue drops the click: 256 clicks ahead of it are minutes of play.
@@ -81,9 +90,9 @@ void RunPanelCommand(int commandId, Program& program, Platform& platform, Contro
 
 void FeedPanelRequests(PanelClickQueue& clicks, PanelRequests& requests) {
   int lastPending = -1;
-  if (requests.SpeedRequest != 0) lastPending = 0;
-  if (requests.GarbageRequest != 0) lastPending = 1;
-  if (requests.LookAheadRequest != 0) lastPending = 2;
+  if (requests.SpeedRequest != PanelRequest::None) lastPending = 0;
+  if (requests.GarbageRequest != PanelRequest::None) lastPending = 1;
+  if (requests.LookAheadRequest != PanelRequest::None) lastPending = 2;
   while (clicks.Count > 0) {
     const int command = clicks.Commands[clicks.First];
     const int order = RequestOrder(command);

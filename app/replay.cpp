@@ -243,8 +243,8 @@ void StartReplay(ReplayRun& run, const RecordedGame& recorded, Game& game, std::
 void ReplayPlayStep(ReplayRun& run, Game& game, AppState& appState, GameSettings& settings,
                     PanelRequests& requests) {
   // The record decides the garbage interval and look-ahead; only the pace is the panel's.
-  requests.GarbageRequest = 0;
-  requests.LookAheadRequest = 0;
+  requests.GarbageRequest = PanelRequest::None;
+  requests.LookAheadRequest = PanelRequest::None;
   // A replay that stops at a spawn (the record has ended, or the piece is not the record's) leaves
   // the game as the frame found it rather than lock a piece that was never placed.
   const Game before = game;

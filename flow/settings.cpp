@@ -57,29 +57,29 @@ void ApplyPanelRequests(Game& game, GameSettings& settings, PanelRequests& reque
   const std::int32_t lookAhead = game.InForce.LookAhead;
 
   // The fall interval moves in steps of 1 up to 10, 5 from 10 to 30 and 10 from 30 to 60.
-  if (requests.SpeedRequest == 1) {
+  if (requests.SpeedRequest == PanelRequest::Lower) {
     fall -= fall <= 10 ? 1 : fall <= 30 ? 5 : 10;
     fall = std::max(fall, kMinFallInterval);
     if (lookAhead == 2) fall = std::max(fall, kMinFallIntervalLookAhead2);
-  } else if (requests.SpeedRequest == 2) {
+  } else if (requests.SpeedRequest == PanelRequest::Raise) {
     fall += fall <= 9 ? 1 : fall <= 29 ? 5 : 10;
     fall = std::min(fall, kMaxFallInterval);
   }
-  if (requests.SpeedRequest != 0) {
+  if (requests.SpeedRequest != PanelRequest::None) {
     game.InForce.FallInterval = settings.FallInterval = fall;
-    requests.SpeedRequest = 0;
+    requests.SpeedRequest = PanelRequest::None;
   }
 
-  if (requests.GarbageRequest != 0) {
+  if (requests.GarbageRequest != PanelRequest::None) {
     std::int32_t garbage = game.InForce.GarbageInterval;
     const SettingRange& range = kGarbageIntervalRange;
-    if (requests.GarbageRequest == 1) garbage = std::max(garbage - range.Step, range.Min);
-    if (requests.GarbageRequest == 2) garbage = std::min(garbage + range.Step, range.Max);
+    if (requests.GarbageRequest == PanelRequest::Lower) garbage = std::max(garbage - range.Step, range.Min);
+    if (requests.GarbageRequest == PanelRequest::Raise) garbage = std::min(garbage + range.Step, range.Max);
     game.InForce.GarbageInterval = settings.GarbageInterval = garbage;
-    requests.GarbageRequest = 0;
+    requests.GarbageRequest = PanelRequest::None;
   }
 
-  if (requests.LookAheadRequest != 0) {
+  if (requests.LookAheadRequest != PanelRequest::None) {
     std::int32_t newLookAhead = lookAhead;
     if (lookAhead == 1) {
       newLookAhead = 2;
@@ -90,7 +90,7 @@ void ApplyPanelRequests(Game& game, GameSettings& settings, PanelRequests& reque
       newLookAhead = 1;
     }
     game.InForce.LookAhead = settings.LookAhead = newLookAhead;
-    requests.LookAheadRequest = 0;
+    requests.LookAheadRequest = PanelRequest::None;
   }
 }
 

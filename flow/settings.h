@@ -65,11 +65,19 @@ constexpr GameSettings StartSettings(std::int32_t fallInterval, std::int32_t gar
   return settings;
 }
 
-// Each 0 when nothing is pending; a request is one value, not a count.
+// What a panel button asks of its setting's value; None while nothing is pending.
+enum class PanelRequest : std::int32_t {
+  None = 0,
+  Lower = 1,   // speedUp (a shorter fall interval), Hard (a shorter garbage interval)
+  Raise = 2,   // speedDown, Easy
+  Switch = 3,  // Change AI Depth: look-ahead 1 becomes 2 and 2 becomes 1
+};
+
+// A request is one value, not a count.
 struct PanelRequests {
-  std::int32_t SpeedRequest;      // 1 faster, 2 slower
-  std::int32_t GarbageRequest;    // 1 more garbage, 2 less
-  std::int32_t LookAheadRequest;  // 1 switch between 1 and 2
+  PanelRequest SpeedRequest;      // Lower or Raise
+  PanelRequest GarbageRequest;    // Lower or Raise
+  PanelRequest LookAheadRequest;  // Switch
 };
 
 // Puts the game back to its start: values in force, counters, empty queue and field, pending

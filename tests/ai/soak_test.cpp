@@ -49,7 +49,7 @@ TEST(Soak, PlayingAllocatesNothing) {
   Play(game, settings, requests, map, 100);  // warm up anything lazily set up
   const std::uint64_t before = zorvel::testing::AllocationCount();
   Play(game, settings, requests, map, 5000);
-  requests.LookAheadRequest = 1;
+  requests.LookAheadRequest = PanelRequest::Switch;
   Play(game, settings, requests, map, 500);
   EXPECT_EQ(zorvel::testing::AllocationCount(), before);
 }

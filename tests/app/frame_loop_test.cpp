@@ -283,7 +283,8 @@ TEST_F(Frames, QuickClicksEachTakeEffectInTurn) {
   int frames = 0;
   do {
     ASSERT_TRUE(Frame());
-  } while (++frames < 5000 && (program->Clicks.Count > 0 || program->Requests.SpeedRequest != 0));
+  } while (++frames < 5000 &&
+           (program->Clicks.Count > 0 || program->Requests.SpeedRequest != PanelRequest::None));
   EXPECT_EQ(program->Settings.FallInterval, 5) << "1 + 5 - 1";
   EXPECT_EQ(program->Play.InForce.FallInterval, 5);
 }
@@ -293,7 +294,7 @@ TEST_F(Frames, SpeedUpInTheEditorIsDropped) {
   ASSERT_TRUE(Frame());
   panel.Press(kCommandSpeedUp);
   ASSERT_TRUE(Frame());
-  EXPECT_EQ(program->Requests.SpeedRequest, 0);
+  EXPECT_EQ(program->Requests.SpeedRequest, PanelRequest::None);
   panel.Press(kCommandStartReset);
   ASSERT_TRUE(Frame());
   ASSERT_TRUE(Frame());

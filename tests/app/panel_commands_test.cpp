@@ -15,6 +15,9 @@
 namespace zorvel {
 namespace {
 
+constexpr PanelRequest N = PanelRequest::None, Lo = PanelRequest::Lower, Hi = PanelRequest::Raise,
+                       Sw = PanelRequest::Switch;
+
 namespace fs = std::filesystem;
 using testing::FakePanel;
 using testing::FakePlatform;
@@ -31,15 +34,15 @@ TEST(RunPanelCommand, DispatchesByCommandAndAppState) {
       {kCommandStartReset, T, AppState::Start, {}, false},
       {kCommandStartReset, P, R, {}, false},
       {kCommandStartReset, E, R, {}, false},
-      {kCommandSpeedUp, T, T, {1, 0, 0}, false},
-      {kCommandSpeedUp, P, P, {1, 0, 0}, false},
+      {kCommandSpeedUp, T, T, {Lo, N, N}, false},
+      {kCommandSpeedUp, P, P, {Lo, N, N}, false},
       {kCommandSpeedUp, E, E, {}, false},
-      {kCommandSpeedDown, P, P, {2, 0, 0}, false},
+      {kCommandSpeedDown, P, P, {Hi, N, N}, false},
       {kCommandSpeedDown, E, E, {}, false},
-      {kCommandHard, T, T, {0, 1, 0}, false},
-      {kCommandEasy, P, P, {0, 2, 0}, false},
+      {kCommandHard, T, T, {N, Lo, N}, false},
+      {kCommandEasy, P, P, {N, Hi, N}, false},
       {kCommandEasy, E, E, {}, false},
-      {kCommandChangeDepth, T, T, {0, 0, 1}, false},
+      {kCommandChangeDepth, T, T, {N, N, Sw}, false},
       {kCommandChangeDepth, E, E, {}, false},
       {kCommandLoadMap, T, R, {}, false},  // the dialog is cancelled here
       {kCommandLoadMap, P, R, {}, false},
@@ -84,14 +87,14 @@ TEST(FeedPanelRequests, EveryClickBecomesARequestInTurnAndInOrder) {
     int Left;
   };
   const Case cases[] = {
-      {"one click", {U}, {}, {1, 0, 0}, 0},
-      {"a second speed click waits for the first", {U, D, D}, {}, {1, 0, 0}, 2},
-      {"different requests in the rules' order go together", {U, H, L}, {}, {1, 1, 1}, 0},
-      {"a speed click after a switch waits, or it would act first", {L, U}, {}, {0, 0, 1}, 1},
-      {"a speed click after a garbage click waits", {E, D}, {}, {0, 2, 0}, 1},
-      {"a pending speed request lets a garbage click join", {E}, {1, 0, 0}, {1, 2, 0}, 0},
-      {"a pending garbage request holds back a speed click", {U}, {0, 1, 0}, {0, 1, 0}, 1},
-      {"nothing waiting", {}, {2, 0, 0}, {2, 0, 0}, 0},
+      {"one click", {U}, {}, {Lo, N, N}, 0},
+      {"a second speed click waits for the first", {U, D, D}, {}, {Lo, N, N}, 2},
+      {"different requests in the rules' order go together", {U, H, L}, {}, {Lo, Lo, Sw}, 0},
+      {"a speed click after a switch waits, or it would act first", {L, U}, {}, {N, N, Sw}, 1},
+      {"a speed click after a garbage click waits", {E, D}, {}, {N, Hi, N}, 1},
+      {"a pending speed request lets a garbage click join", {E}, {Lo, N, N}, {Lo, Hi, N}, 0},
+      {"a pending garbage request holds back a speed click", {U}, {N, Lo, N}, {N, Lo, N}, 1},
+      {"nothing waiting", {}, {Hi, N, N}, {Hi, N, N}, 0},
   };
   for (const Case& c : cases) {
     auto program = std::make_unique<Program>();
@@ -131,15 +134,15 @@ TEST(FeedPanelRequests, AFullQueueDropsTheNewClickAndKeepsTheOldest) {
     RunPanelCommand(kCommandChangeDepth, *program, platform, panel);  // one too many
     EXPECT_EQ(program->Clicks.Count, PanelClickQueue::kCapacity) << served;
     FeedPanelRequests(program->Clicks, requests);
-    EXPECT_EQ(requests.SpeedRequest, 1) << "the oldest click goes first; " << served;
-    EXPECT_EQ(requests.LookAheadRequest, 0) << "the dropped click never comes; " << served;
+    EXPECT_EQ(requests.SpeedRequest, Lo) << "the oldest click goes first; " << served;
+    EXPECT_EQ(requests.LookAheadRequest, N) << "the dropped click never comes; " << served;
     // What is left is the 255 "Easy" clicks and nothing after them.
-    int easy = requests.GarbageRequest == 2 ? 1 : 0;  // a garbage click may join the speed one
+    int easy = requests.GarbageRequest == Hi ? 1 : 0;  // a garbage click may join the speed one
     for (int i = 0; i < PanelClickQueue::kCapacity && program->Clicks.Count > 0; ++i) {
       requests = PanelRequests{};
       FeedPanelRequests(program->Clicks, requests);
-      easy += requests.GarbageRequest == 2 ? 1 : 0;
-      EXPECT_EQ(requests.LookAheadRequest, 0) << served;
+      easy += requests.GarbageRequest == Hi ? 1 : 0;
+      EXPECT_EQ(requests.LookAheadRequest, N) << served;
     }
     EXPECT_EQ(easy, PanelClickQueue::kCapacity - 1) << served;
   }

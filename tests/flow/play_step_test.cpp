@@ -100,7 +100,7 @@ TEST(PlayStep, AFasterRequestBelowTheTimerLocksInTheNextFrame) {
   Session s(15);
   s.StepUntil(72, DropAtSpawn);
   EXPECT_EQ(s.game.PhaseTimer, 12);
-  s.requests.SpeedRequest = 1;  // posted between frames 72 and 73
+  s.requests.SpeedRequest = PanelRequest::Lower;  // posted between frames 72 and 73
   s.Step(DropAtSpawn);
   EXPECT_EQ(s.game.InForce.FallInterval, 10);
   EXPECT_EQ(s.game.Phase, PlayPhase::LockDelay);
@@ -115,7 +115,7 @@ TEST(PlayStep, ARequestInTheLockFrameDoesNotChangeThatClearsCountdown) {
   FillRow(s.game.Field, 1, 2, 10);
   FillRow(s.game.Field, 2, 3, 10);
   s.StepUntil(69, DropAtLeftEdge);
-  s.requests.SpeedRequest = 1;
+  s.requests.SpeedRequest = PanelRequest::Lower;
   s.StepUntil(79, DropAtLeftEdge);
   EXPECT_EQ(s.game.InForce.FallInterval, 9);
   EXPECT_EQ(s.game.Clears.Counts[2], 1);
@@ -190,7 +190,7 @@ TEST(PlayStep, GameOverAnimationSpans441FramesAtInterval10) {
   EXPECT_EQ(s.game.GameOverStep, 1);
   for (int c = 1; c <= 10; ++c) EXPECT_EQ(s.game.Field.Cells[c][1], kGreyCell);
 
-  s.requests.SpeedRequest = 2;  // not applied during the animation
+  s.requests.SpeedRequest = PanelRequest::Raise;  // not applied during the animation
   auto frameOfStep = [](int step) { return 61 + (step - 1) * 11; };
   s.StepUntil(frameOfStep(20), DropAtSpawn);
   EXPECT_EQ(s.game.GameOverStep, 20);
@@ -208,7 +208,7 @@ TEST(PlayStep, GameOverAnimationSpans441FramesAtInterval10) {
   EXPECT_EQ(s.outcome, PlayOutcome::GameOverFinished);
   EXPECT_EQ(s.game.Phase, PlayPhase::Ready);
   EXPECT_EQ(s.game.ReadyCounter, 0);
-  EXPECT_EQ(s.requests.SpeedRequest, 2);
+  EXPECT_EQ(s.requests.SpeedRequest, PanelRequest::Raise);
   EXPECT_EQ(s.game.PhaseTimer, 10);
 
   // The program starts over with ResetGame, which applies the pending request (15) and leaves

@@ -10,6 +10,9 @@
 namespace zorvel {
 namespace {
 
+constexpr PanelRequest N = PanelRequest::None, Lo = PanelRequest::Lower, Hi = PanelRequest::Raise,
+                       Sw = PanelRequest::Switch;
+
 struct RequestCase {
   const char* name;
   ValuesInForce before;  // fall, garbage, look-ahead, AI
@@ -19,24 +22,24 @@ struct RequestCase {
 
 TEST(ApplyPanelRequests, StepsAndLimits) {
   const RequestCase cases[] = {
-      {"faster at 10", {10, 55, 1, 1}, {1, 0, 0}, 9, 55, 1},
-      {"slower at 10", {10, 55, 1, 1}, {2, 0, 0}, 15, 55, 1},
-      {"faster at 30", {30, 55, 1, 1}, {1, 0, 0}, 25, 55, 1},
-      {"slower at 30", {30, 55, 1, 1}, {2, 0, 0}, 40, 55, 1},
-      {"faster at 31", {31, 55, 1, 1}, {1, 0, 0}, 21, 55, 1},
-      {"slower at 9", {9, 55, 1, 1}, {2, 0, 0}, 10, 55, 1},
-      {"faster at 1 stays", {1, 55, 1, 1}, {1, 0, 0}, 1, 55, 1},
-      {"slower at 60 stays", {60, 55, 1, 1}, {2, 0, 0}, 60, 55, 1},
-      {"slower at 55 caps", {55, 55, 1, 1}, {2, 0, 0}, 60, 55, 1},
-      {"look-ahead 2, faster at 10", {10, 55, 2, 1}, {1, 0, 0}, 10, 55, 2},
-      {"look-ahead 2, faster at 15", {15, 55, 2, 1}, {1, 0, 0}, 10, 55, 2},
-      {"switch to 2 at 3", {3, 55, 1, 1}, {0, 0, 1}, 10, 55, 2},
-      {"switch back to 1 at 10", {10, 55, 2, 1}, {0, 0, 1}, 10, 55, 1},
-      {"faster and switch at 10", {10, 55, 1, 1}, {1, 0, 1}, 10, 55, 2},
-      {"hard at 55", {10, 55, 1, 1}, {0, 1, 0}, 10, 50, 1},
-      {"hard at 5 stays", {10, 5, 1, 1}, {0, 1, 0}, 10, 5, 1},
-      {"easy at 55 stays", {10, 55, 1, 1}, {0, 2, 0}, 10, 55, 1},
-      {"easy at 5", {10, 5, 1, 1}, {0, 2, 0}, 10, 10, 1},
+      {"faster at 10", {10, 55, 1, 1}, {Lo, N, N}, 9, 55, 1},
+      {"slower at 10", {10, 55, 1, 1}, {Hi, N, N}, 15, 55, 1},
+      {"faster at 30", {30, 55, 1, 1}, {Lo, N, N}, 25, 55, 1},
+      {"slower at 30", {30, 55, 1, 1}, {Hi, N, N}, 40, 55, 1},
+      {"faster at 31", {31, 55, 1, 1}, {Lo, N, N}, 21, 55, 1},
+      {"slower at 9", {9, 55, 1, 1}, {Hi, N, N}, 10, 55, 1},
+      {"faster at 1 stays", {1, 55, 1, 1}, {Lo, N, N}, 1, 55, 1},
+      {"slower at 60 stays", {60, 55, 1, 1}, {Hi, N, N}, 60, 55, 1},
+      {"slower at 55 caps", {55, 55, 1, 1}, {Hi, N, N}, 60, 55, 1},
+      {"look-ahead 2, faster at 10", {10, 55, 2, 1}, {Lo, N, N}, 10, 55, 2},
+      {"look-ahead 2, faster at 15", {15, 55, 2, 1}, {Lo, N, N}, 10, 55, 2},
+      {"switch to 2 at 3", {3, 55, 1, 1}, {N, N, Sw}, 10, 55, 2},
+      {"switch back to 1 at 10", {10, 55, 2, 1}, {N, N, Sw}, 10, 55, 1},
+      {"faster and switch at 10", {10, 55, 1, 1}, {Lo, N, Sw}, 10, 55, 2},
+      {"hard at 55", {10, 55, 1, 1}, {N, Lo, N}, 10, 50, 1},
+      {"hard at 5 stays", {10, 5, 1, 1}, {N, Lo, N}, 10, 5, 1},
+      {"easy at 55 stays", {10, 55, 1, 1}, {N, Hi, N}, 10, 55, 1},
+      {"easy at 5", {10, 5, 1, 1}, {N, Hi, N}, 10, 10, 1},
   };
   for (const RequestCase& c : cases) {
     Game game = testing::MakeGame();
@@ -50,7 +53,9 @@ TEST(ApplyPanelRequests, StepsAndLimits) {
     EXPECT_EQ(settings.FallInterval, c.fall) << c.name;
     EXPECT_EQ(settings.GarbageInterval, c.garbage) << c.name;
     EXPECT_EQ(settings.LookAhead, c.lookAhead) << c.name;
-    EXPECT_EQ(requests.SpeedRequest + requests.GarbageRequest + requests.LookAheadRequest, 0) << c.name;
+    EXPECT_EQ(requests.SpeedRequest, N) << c.name;
+    EXPECT_EQ(requests.GarbageRequest, N) << c.name;
+    EXPECT_EQ(requests.LookAheadRequest, N) << c.name;
   }
 }
 
@@ -59,12 +64,12 @@ TEST(ApplyPanelRequests, SlowerRequestsWalkTheLadderAndFasterOnesRetraceIt) {
   GameSettings settings = kStartSettings;
   std::vector<std::int32_t> seen;
   for (int i = 0; i < 8; ++i) {
-    PanelRequests slower{2, 0, 0};
+    PanelRequests slower{Hi, N, N};
     ApplyPanelRequests(game, settings, slower);
     seen.push_back(game.InForce.FallInterval);
   }
   for (int i = 0; i < 17; ++i) {
-    PanelRequests faster{1, 0, 0};
+    PanelRequests faster{Lo, N, N};
     ApplyPanelRequests(game, settings, faster);
     seen.push_back(game.InForce.FallInterval);
   }
@@ -86,7 +91,7 @@ TEST(ResetGame, StartsFromTheSettingsAndTheEditMap) {
   map.Cells[1][1] = kGreyCell;
   map.Cells[10][15] = 99;  // kept as it is
   GameSettings settings{25, 20, 1, 1};
-  PanelRequests requests{2, 0, 0};
+  PanelRequests requests{Hi, N, N};
   ResetGame(game, settings, requests, map);
 
   EXPECT_EQ(game.InForce.FallInterval, 30);  // the pending request is applied

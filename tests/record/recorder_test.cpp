@@ -89,11 +89,11 @@ TEST(Recorder, GarbageRowsFollowTheIntervalInForceAsItChangesMidGame) {
     }
   };
   playTo(21);
-  requests.GarbageRequest = 2;  // Easy: 15, in force from piece 22's lock delay
+  requests.GarbageRequest = PanelRequest::Raise;  // Easy: 15, in force from piece 22's lock delay
   playTo(46);
-  requests.GarbageRequest = 1;  // Hard twice: 10, then 5
+  requests.GarbageRequest = PanelRequest::Lower;  // Hard twice: 10, then 5
   playTo(47);
-  requests.GarbageRequest = 1;
+  requests.GarbageRequest = PanelRequest::Lower;
   playTo(62);
   ASSERT_EQ(game.InForce.GarbageInterval, 5);
 
