@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up everything and runs the tests. The build configurations are CMakePresets.json's.
-#   scripts/test.sh            every test, as CI runs it: the main build with warnings as errors, the
-#                              unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-#                              the simulator's tests under ThreadSanitizer, a short fuzzing run of
-#                              every reader of outside input, the page built with emscripten and
-#                              tested in Chromium, and all tests of the main build under Xvfb
+#   scripts/test.sh            every test, as CI runs it: the main build with warnings as errors,
+#                              clang-format's layout and clang-tidy's checks, the unit tests again
+#                              under AddressSanitizer and UndefinedBehaviorSanitizer, the simulator's
+#                              tests under ThreadSanitizer, a short fuzzing run of every reader of
+#                              outside input, the page built with emscripten and tested in Chromium,
+#                              and all tests of the main build under Xvfb
 #   scripts/test.sh --quick    the main build and its unit tests only, for day-to-day work
 #   scripts/test.sh --help     this text
 # Each stage's time is printed as it ends, and all of them at the end.
@@ -16,7 +17,7 @@ case "${1:-}" in
   "") ;;
   --quick) quick=1 ;;
   -h | --help)
-    sed -n '2,9s/^# \{0,1\}//p' "$0"
+    sed -n '2,11s/^# \{0,1\}//p' "$0"
     exit 0
     ;;
   *)
@@ -60,6 +61,14 @@ if [ "$quick" = 1 ]; then
   stage "unit tests"
   on_xvfb ctest --preset unit -j "$jobs"
 else
+  stage "formatting (.clang-format)"
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
+  stage "clang-tidy on the program's sources (.clang-tidy's checks)"
+  # Over the main build's compile commands; the tests and benchmarks are left out, for time.
+  run-clang-tidy -j "$jobs" -p build -quiet "^$root/(?!tests/|bench/|build)[^ ]*\.cpp\$" 2>&1 |
+    sed '/^[0-9]* warnings\{0,1\} generated\.$/d'
+
   stage "build with AddressSanitizer and UndefinedBehaviorSanitizer"
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize -j "$jobs"
