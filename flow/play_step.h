@@ -17,8 +17,8 @@ class PiecePlacer {
  public:
   PiecePlacer(void (*place)(Game& game)) : plain_(place) {}
   template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, PiecePlacer> && !std::is_function_v<std::remove_reference_t<F>> &&
-           std::is_invocable_r_v<void, F&, Game&>)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, PiecePlacer> &&
+           !std::is_function_v<std::remove_reference_t<F>> && std::is_invocable_r_v<void, F&, Game&>)
       PiecePlacer(F&& place)
       : context_(const_cast<void*>(static_cast<const void*>(&place))),
         call_(&Call<std::remove_reference_t<F>>) {}

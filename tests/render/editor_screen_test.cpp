@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "field/edit_map.h"
 #include "editor/edit_mode.h"
+#include "field/edit_map.h"
 #include "render/images.h"
 #include "tests/render/recording_canvas.h"
 
