@@ -1,12 +1,16 @@
 // Advances a running game by exactly one frame.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "flow/game.h"
 #include "flow/settings.h"
 
 namespace zorvel {
+
+// Frames of the ready countdown: the first piece spawns in the frame after them.
+inline constexpr std::int32_t kReadyFrames = 60;
 
 // Chooses the falling piece's rotation, column and start row and drops it (sets PieceLanded).
 // A plain function, or any callable `void(Game&)` that carries its own context (a lambda capturing
@@ -17,8 +21,8 @@ class PiecePlacer {
  public:
   PiecePlacer(void (*place)(Game& game)) : plain_(place) {}
   template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, PiecePlacer> && !std::is_function_v<std::remove_reference_t<F>> &&
-           std::is_invocable_r_v<void, F&, Game&>)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, PiecePlacer> &&
+           !std::is_function_v<std::remove_reference_t<F>> && std::is_invocable_r_v<void, F&, Game&>)
       PiecePlacer(F&& place)
       : context_(const_cast<void*>(static_cast<const void*>(&place))),
         call_(&Call<std::remove_reference_t<F>>) {}
