@@ -9,12 +9,12 @@
 #include <string>
 
 #include "ai/evaluation_weights.h"
+#include "base/exit_status.h"
 #include "field/edit_map.h"
 #include "flow/settings.h"
 
 namespace zorvel {
 
-inline constexpr int kExitBadUsage = 2;
 inline constexpr SettingRange kWindowScaleRange{1, 8, 1};  // times 640 x 480
 inline constexpr SettingRange kReplayGameRange{1, std::numeric_limits<std::int32_t>::max(), 1};
 inline constexpr SettingRange kReplayPieceRange{1, std::numeric_limits<std::int32_t>::max(), 1};

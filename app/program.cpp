@@ -341,7 +341,7 @@ int RunProgram(Platform& platform, ControlPanel& panel, const CommandLineOptions
   std::string error;
   if (!OpenProgramFiles(*program, files, error)) {
     std::fprintf(stderr, "zorvel: %s\n", error.c_str());
-    return 2;
+    return kExitBadUsage;
   }
   const std::uint64_t runSeed = options.Seed ? *options.Seed : ClockSeed();
   const StartUpResult started = StartProgram(*program, platform, panel, runSeed, options);

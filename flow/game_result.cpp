@@ -14,11 +14,11 @@ const char* GameEndName(GameEnd end) {
   return "unknown";
 }
 
-GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t lines, GameEnd end) {
+GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t rows, GameEnd end) {
   GameResult result;
   result.Game = gameNumber;
   result.Pieces = game.PieceCount;
-  result.Lines = lines;
+  result.Rows = rows;
   for (std::int32_t n = 1; n <= 4; ++n) result.Clears[n] = game.Clears.Counts[n];
   result.End = end;
   return result;

@@ -18,12 +18,12 @@ const char* GameEndName(GameEnd end);
 struct GameResult {
   std::int32_t Game = 0;
   std::int32_t Pieces = 0;      // PieceCount at the end; a failed spawn counts
-  std::int32_t Lines = 0;       // rows removed, from Clears
+  std::int32_t Rows = 0;        // rows removed, from Clears
   std::int32_t Clears[5] = {};  // [1..4]
   GameEnd End = GameEnd::MaxPieces;
 };
 
-// The result of `game`, number `gameNumber` of its run, which removed `lines` rows.
-GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t lines, GameEnd end);
+// The result of `game`, number `gameNumber` of its run, which removed `rows` rows.
+GameResult ResultOf(const Game& game, std::int32_t gameNumber, std::int32_t rows, GameEnd end);
 
 }  // namespace zorvel

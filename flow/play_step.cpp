@@ -8,8 +8,9 @@ namespace zorvel {
 
 namespace {
 
-inline constexpr std::int32_t kReadyFrames = 60;
-inline constexpr std::int32_t kGameOverSteps = 41;
+// The game-over animation fills rows 1..20 with grey, one a step, empties them from row 20 down,
+// and ends the game in the step after.
+inline constexpr std::int32_t kGameOverSteps = 2 * kRows + 1;
 
 // Each phase handler runs when the phase holds its value at the handler's turn, so one call can
 // chain Ready -> Spawn -> Fall -> LockDelay -> Clear, but runs no phase twice.
@@ -71,7 +72,8 @@ PlayOutcome StepGameOver(Game& game) {
   if (step <= kRows) {
     for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][step] = kGreyCell;
   } else if (step < kGameOverSteps) {
-    for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][41 - step] = kEmptyCell;
+    const std::int32_t row = kGameOverSteps - step;  // step 21 empties row 20, step 40 row 1
+    for (std::int32_t c = 1; c <= kColumns; ++c) game.Field.Cells[c][row] = kEmptyCell;
   } else {
     game.Phase = PlayPhase::Ready;
     game.ReadyCounter = 0;

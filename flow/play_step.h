@@ -1,12 +1,16 @@
 // Advances a running game by exactly one frame.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "flow/game.h"
 #include "flow/settings.h"
 
 namespace zorvel {
+
+// Frames of the ready countdown: the first piece spawns in the frame after them.
+inline constexpr std::int32_t kReadyFrames = 60;
 
 // Chooses the falling piece's rotation, column and start row and drops it (sets PieceLanded).
 // A plain function, or any callable `void(Game&)` that carries its own context (a lambda capturing

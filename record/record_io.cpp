@@ -286,11 +286,11 @@ bool RecordGameReader::Finish(RecordGame& game) {
   game.Result.End = GameEnd::Stopped;
   if (game.PiecesBefore() > 0) {
     for (std::int32_t n = 1; n <= 4; ++n) game.Result.Clears[n] = game.Start->From.Clears.Counts[n];
-    game.Result.Lines = ClearedRows(game.Start->From.Clears);
+    game.Result.Rows = ClearedRows(game.Start->From.Clears);
   }
   for (const PieceRecord& piece : game.Pieces) {
     if (piece.Cleared >= 1 && piece.Cleared <= 4) ++game.Result.Clears[piece.Cleared];
-    game.Result.Lines += piece.Cleared;
+    game.Result.Rows += piece.Cleared;
   }
   lastGame_ = game.Game;
   return true;

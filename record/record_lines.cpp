@@ -324,7 +324,7 @@ void ReadEnd(const Json& line, std::int32_t game, GameResult& result) {
   }
   if (!known) throw BadLine{"\"end\" is not an ending of a game"};
   result.Pieces = IntField(line, "pieces", 0, INT32_MAX);
-  ReadClears(line, result.Clears, result.Lines);
+  ReadClears(line, result.Clears, result.Rows);
 }
 
 }  // namespace

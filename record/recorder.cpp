@@ -36,7 +36,7 @@ void RecordGameStart(GameRecorder& recorder, const Game& game, std::int32_t game
   recorder.Game = gameNumber;
   // A continued game's counts go on from its position.
   recorder.Recorded = game.PieceCount;
-  recorder.Lines = ClearedRows(game.Clears);
+  recorder.Rows = ClearedRows(game.Clears);
   recorder.Garbage = game.InForce.GarbageInterval;
   recorder.LookAhead = game.InForce.LookAhead;
   if (recorder.Sink.Write == nullptr) return;
@@ -63,14 +63,14 @@ void RecordAfterStep(GameRecorder& recorder, const Game& game) {
   if (game.Phase != PlayPhase::Spawn || game.PieceCount <= recorder.Recorded) return;
   const std::int32_t cleared = MarkedRowCount(game.Marks);
   recorder.Recorded = game.PieceCount;
-  recorder.Lines += cleared;
+  recorder.Rows += cleared;
   if (recorder.Sink.Write == nullptr) return;
   CapturePieceRecord(game, recorder.Game, cleared, recorder.Piece);
   Write(recorder, FormatPieceLine(recorder.Piece, recorder.Line));
 }
 
 GameResult RecordGameEnd(GameRecorder& recorder, const Game& game, GameEnd end) {
-  const GameResult result = ResultOf(game, recorder.Game, recorder.Lines, end);
+  const GameResult result = ResultOf(game, recorder.Game, recorder.Rows, end);
   Write(recorder, FormatEndLine(result, recorder.Line));
   return result;
 }

@@ -25,7 +25,7 @@ struct GameRecorder {
   std::int32_t Recorded;  // pieces recorded so far
   std::int32_t Garbage;   // the garbage interval and look-ahead the record last stated
   std::int32_t LookAhead;
-  std::int32_t Lines;  // rows the recorded pieces removed
+  std::int32_t Rows;  // rows the recorded pieces removed
   PieceRecord Piece;
   RecordLineBuffer Line;
 };

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -445,6 +447,16 @@ TEST_F(Watching, PausingSteppingAndTheAiViewAllocateNothing) {
     for (int f = 0; f < 5; ++f) ASSERT_TRUE(Frame());
   }
   EXPECT_EQ(testing::AllocationCount(), before);
+}
+
+// The README tells what looking back keeps in memory; the figure follows the game's size.
+TEST(Timeline, TheReadmeStatesItsSize) {
+  std::ifstream in(ZORVEL_SOURCE_DIR "/README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  const std::string figure =
+      std::to_string(kTimelineCapacity) + " x " + std::to_string(sizeof(Game)) + " bytes";
+  EXPECT_NE(readme.str().find(figure), std::string::npos) << "README.md should say \"" << figure << "\"";
 }
 
 }  // namespace

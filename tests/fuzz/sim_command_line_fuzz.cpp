@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream err;
   const std::optional<int> code = zorvel::sim::ParseSimCommandLine(line.Argc(), line.Argv.data(), out, err);
   if (!code.has_value()) return 0;
-  Check(*code == 0 || *code == zorvel::sim::kExitBadInput, "an exit code of no meaning");
-  if (*code == zorvel::sim::kExitBadInput)
+  Check(*code == 0 || *code == zorvel::kExitBadUsage, "an exit code of no meaning");
+  if (*code == zorvel::kExitBadUsage)
     Check(zorvel::fuzz::OneLine(err.str()), "bad input told in other than one line");
   return 0;
 }

@@ -80,7 +80,7 @@ TEST_F(RecordFiles, StrictReadingTakesWholeGamesInOrder) {
     EXPECT_EQ(game.Game, 1);
     ASSERT_TRUE(game.Start.has_value());
     EXPECT_EQ(game.Pieces.size(), 2u);
-    EXPECT_EQ(game.Result.Lines, 1);
+    EXPECT_EQ(game.Result.Rows, 1);
     EXPECT_EQ(game.Lines.size(), 4u);  // the run line belongs to no game
     ASSERT_TRUE(reader.Next(game)) << reader.Error();
     EXPECT_EQ(game.Result.End, GameEnd::TopOut);
@@ -164,7 +164,7 @@ TEST_F(RecordFiles, AContinuedGameCountsOnFromItsPosition) {
   EXPECT_FALSE(game.HasEnd);
   EXPECT_EQ(game.Result.Pieces, 42);
   EXPECT_EQ(game.Result.Clears[1], 4);
-  EXPECT_EQ(game.Result.Lines, 4);
+  EXPECT_EQ(game.Result.Rows, 4);
 }
 
 // The program's record: runs append to it, so game numbers repeat, and a run cut by a crash leaves a

@@ -101,13 +101,13 @@ TEST(RecordLines, EveryKindRoundTrips) {
   n = FormatEndLine(result, buffer);
   EXPECT_EQ(std::string(buffer, n), "{\"game\":4,\"end\":\"topout\",\"pieces\":90,\"clears\":[5,0,0,1]}\n");
   ASSERT_TRUE(ParseRecordLine(std::string_view(buffer, n - 1), line, error)) << error;
-  EXPECT_EQ(line.End.Lines, 9);
+  EXPECT_EQ(line.End.Rows, 9);
 
   n = FormatResultLine(result, 7, ValuesInForce{10, 55, 1, 1}, "", buffer);
   EXPECT_EQ(std::string(buffer, n),
             "{\"game\":4,\"end\":\"topout\",\"pieces\":90,\"clears\":[5,0,0,1],\"seed\":7,\"speed\":10,"
             "\"garbage\":55,\"lookahead\":1}\n");
-  result.Lines = 9;  // as the reader counts them from the clears
+  result.Rows = 9;  // as the reader counts them from the clears
   // Naming the weights adds a key and takes nothing from what a reader of the line had.
   for (const std::string weights : {"", "0123456789abcdef"}) {
     n = FormatResultLine(result, 7, ValuesInForce{10, 55, 1, 1}, weights.c_str(), buffer);

@@ -87,7 +87,7 @@ TEST(Statistics, MedianKaplanMeierAndItsMedian) {
 }
 
 TEST(Statistics, ZorvelRateCountsZorvelsPerHundredPiecesPlaced) {
-  GameResult r{.Game = 1, .Pieces = 1, .Lines = 0, .Clears = {}, .End = GameEnd::TopOut};
+  GameResult r{.Game = 1, .Pieces = 1, .Rows = 0, .Clears = {}, .End = GameEnd::TopOut};
   EXPECT_FALSE(ZorvelRate(r).has_value());  // no piece placed: no rate
   r.Pieces = 81;                            // 80 placed
   r.Clears[1] = 4;
@@ -115,11 +115,11 @@ TEST(Statistics, OneConfigurationAgainstItselfIsCalledDifferentInAtMostFivePerce
     const std::int32_t placed = std::min(life(random), kLimit);
     r.End = placed < kLimit ? GameEnd::TopOut : GameEnd::MaxPieces;
     r.Pieces = placed + (r.End == GameEnd::TopOut ? 1 : 0);
-    r.Lines = static_cast<std::int32_t>(std::lround(std::max(0.0, rate(random)) * placed));
+    r.Rows = static_cast<std::int32_t>(std::lround(std::max(0.0, rate(random)) * placed));
     // Some of the rows come in zorvels, the rest singly.
-    std::binomial_distribution<std::int32_t> zorvels(r.Lines / 4, 0.5);
+    std::binomial_distribution<std::int32_t> zorvels(r.Rows / 4, 0.5);
     r.Clears[4] = zorvels(random);
-    r.Clears[1] = r.Lines - 4 * r.Clears[4];
+    r.Clears[1] = r.Rows - 4 * r.Clears[4];
     return r;
   };
   constexpr int kComparisons = 2000;

@@ -196,7 +196,7 @@ TEST(SimSummary, JsonTotalsAddUp) {
 
 // The speed line says what it measures, and the text and the JSON give the same figures.
 TEST(SimSummary, SpeedLineStatesCpuAndWallTimeAsTheJsonDoes) {
-  const GameResult game{.Game = 1, .Pieces = 300, .Lines = 120, .End = GameEnd::MaxPieces};
+  const GameResult game{.Game = 1, .Pieces = 300, .Rows = 120, .End = GameEnd::MaxPieces};
   struct Case {
     RunSpeed Speed;
     const char* Line;

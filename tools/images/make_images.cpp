@@ -7,6 +7,7 @@
 #include <string>
 
 #include "art/art.h"
+#include "base/exit_status.h"
 #include "tools/images/png_file.h"
 
 namespace {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
     std::fprintf(stderr, "zorvel-make-images: %s\n", e.what());
-    return 2;
+    return zorvel::kExitBadUsage;
   }
   if (icons) return WriteIcons(folder);
   if (pageIcons) return WritePageIcons(folder);

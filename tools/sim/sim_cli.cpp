@@ -87,10 +87,10 @@ int Guarded(CLI::App& app, std::ostream& out, std::ostream& err, Body body) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
     err << "zorvel-sim: " << e.what() << "\n";
-    return kExitBadInput;
+    return kExitBadUsage;
   } catch (const InputError& e) {
     err << "zorvel-sim: " << e.Message << "\n";
-    return kExitBadInput;
+    return kExitBadUsage;
   } catch (const std::bad_alloc&) {
     err << "zorvel-sim: out of memory\n";
     return kExitFailure;
@@ -122,7 +122,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     line.App.parse(argc, argv);
     for (std::size_t i = 0; i < std::size(kCommands); ++i)
       if (line.Subcommands[i]->parsed()) return kCommands[i].Run(line.Args, out, err);
-    return kExitBadInput;  // not reached: the parse requires one subcommand
+    return kExitBadUsage;  // not reached: the parse requires one subcommand
   });
 }
 

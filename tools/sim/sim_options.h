@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "base/exit_status.h"
 #include "flow/settings.h"
 
 namespace zorvel::sim {
@@ -14,7 +15,6 @@ namespace zorvel::sim {
 struct PlayConfig;
 
 inline constexpr int kExitFailure = 1;
-inline constexpr int kExitBadInput = 2;
 // SIGINT or SIGTERM stopped the games; what was complete is kept, and --resume plays the rest.
 inline constexpr int kExitStopped = 3;
 

@@ -32,7 +32,6 @@
 namespace zorvel::sim {
 namespace {
 
-inline constexpr std::int32_t kReadyFrames = 60;
 inline constexpr std::int32_t kSimFallInterval =
     1;  // every piece spawns, lands, locks and clears in one frame
 

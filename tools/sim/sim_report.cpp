@@ -217,7 +217,7 @@ nlohmann::ordered_json ReportData(const std::string& path, std::string& error) {
     for (std::int32_t n = 1; n <= 4; ++n) clears[n] += r.Clears[n];
     games.push_back(Json{{"game", r.Game},
                          {"survived", PiecesSurvived(r)},
-                         {"rows", r.Lines},
+                         {"rows", r.Rows},
                          {"zorvel_rate", ZorvelRate(r).has_value() ? Json(*ZorvelRate(r)) : Json()},
                          {"rows_per_piece", RowsPerPiece(r)},
                          {"topout", ToppedOut(r)},

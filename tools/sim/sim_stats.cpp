@@ -14,7 +14,7 @@ double PiecesSurvived(const GameResult& r) {
 
 double RowsPerPiece(const GameResult& r) {
   const double placed = PiecesSurvived(r);
-  return placed > 0 ? r.Lines / placed : 0.0;
+  return placed > 0 ? r.Rows / placed : 0.0;
 }
 
 std::optional<double> ZorvelRate(const GameResult& r) {

@@ -34,7 +34,7 @@ Json ResultJson(const GameResult& r) {
   return Json{{"game", r.Game},
               {"end", GameEndName(r.End)},
               {"pieces", r.Pieces},
-              {"rows", r.Lines},
+              {"rows", r.Rows},
               {"clears", {r.Clears[1], r.Clears[2], r.Clears[3], r.Clears[4]}}};
 }
 
@@ -47,14 +47,14 @@ SummaryWriter::SummaryWriter(std::ostream& out, bool json, const Json& head) : o
 void SummaryWriter::Game(const GameResult& r) {
   ++games_;
   pieces_ += r.Pieces;
-  rows_ += r.Lines;
+  rows_ += r.Rows;
   topOuts_ += r.End == GameEnd::TopOut ? 1 : 0;
   for (std::int32_t n = 1; n <= 4; ++n) clears_[n] += r.Clears[n];
   if (json_) {
     out_ << (first_ ? "" : ",") << ResultJson(r).dump();
     first_ = false;
   } else {
-    out_ << "game " << r.Game << ": " << r.Pieces << " pieces, " << r.Lines << " rows (" << Clears(r.Clears)
+    out_ << "game " << r.Game << ": " << r.Pieces << " pieces, " << r.Rows << " rows (" << Clears(r.Clears)
          << "), " << GameEndName(r.End) << "\n";
   }
 }

@@ -30,12 +30,11 @@ bool WriteShard(const std::string& path, const TuneSettings& settings, const Tun
                      "\n";
   for (std::size_t i = 0; i < tasks.size(); ++i) {
     const GameResult& r = results[i];
-    text += Json{{"task", tasks[i]},
-                 {"pieces", r.Pieces},
-                 {"lines", r.Lines},
-                 {"topout", r.End == GameEnd::TopOut}}
-                .dump() +
-            "\n";
+    text +=
+        Json{
+            {"task", tasks[i]}, {"pieces", r.Pieces}, {"lines", r.Rows}, {"topout", r.End == GameEnd::TopOut}}
+            .dump() +
+        "\n";
   }
   if (!file.Writer().Write(text)) {
     error = "cannot write " + path + ": " + std::strerror(errno);
@@ -90,7 +89,7 @@ std::vector<GameResult> ReadShards(const std::vector<std::string>& paths, const 
         if (pieces < 0 || pieces > settings.MaxPieces + 1 || lines < 0 || lines > 4 * pieces)
           throw InputError{reader.Where() + "a result out of range"};
         r.Pieces = static_cast<std::int32_t>(pieces);
-        r.Lines = static_cast<std::int32_t>(lines);
+        r.Rows = static_cast<std::int32_t>(lines);
       } catch (const Json::exception&) {
         throw InputError{reader.Where() + "not a line of tuning results"};
       }
