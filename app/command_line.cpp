@@ -35,14 +35,18 @@ CLI::Option* AddNumber(CLI::App& app, const char* name, std::int32_t& value, con
   return AddRangeOption<BadUsage>(app, name, value, range, help);
 }
 
-// The keys the help in the window lists, in the same words.
+// The keys on each screen, as the help in the window lists them.
 std::string KeysFooter() {
   constexpr std::size_t kNameWidth = 18;
-  std::string text = "Keys in the main window:";
-  for (const HelpLine& key : kHelpKeys) {
-    const std::string_view name = key.Name;
-    text.append("\n  ").append(name).append(name.size() < kNameWidth ? kNameWidth - name.size() : 1, ' ');
-    text.append(key.Meaning);
+  std::string text = "Keys and the mouse in the main window:";
+  for (std::int32_t mode = 0; mode < kKeyModeCount; ++mode) {
+    text.append("\n ").append(kKeyModeTitles[mode]).append(":");
+    const HelpKeyList& keys = kHelpKeys[static_cast<std::size_t>(mode)];
+    for (std::int32_t i = 0; i < keys.Count; ++i) {
+      const std::string_view name = keys.Lines[i].NamesText();
+      text.append("\n  ").append(name).append(name.size() < kNameWidth ? kNameWidth - name.size() : 1, ' ');
+      text.append(keys.Lines[i].Meaning);
+    }
   }
   return text;
 }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "render/help_screen.h"
+
 namespace zorvel {
 
 void SampleKeys(Platform& platform, KeyHoldCounters& counters) {
@@ -45,14 +47,21 @@ void TitleMenuInput(const KeyHoldCounters& counters, std::int32_t& titleCursor, 
   }
 }
 
-void HelpInput(const KeyHoldCounters& counters, AppState appState, HelpState& help) {
+void HelpInput(const KeyHoldCounters& counters, AppState appState, KeyMode screen, HelpState& help) {
   if (help.Shown && appState != help.Over) help.Shown = false;
   const bool onScreen =
       appState == AppState::Title || appState == AppState::Playing || appState == AppState::Editing;
   const bool pressed = KeyHeldFrames(counters, kKeyH) == 1 || KeyHeldFrames(counters, kKeyF1) == 1;
+  if (help.Shown && !pressed) {
+    const std::int32_t turn =
+        (KeyHeldFrames(counters, kKeyRight) == 1 ? 1 : 0) - (KeyHeldFrames(counters, kKeyLeft) == 1 ? 1 : 0);
+    help.Page = static_cast<KeyMode>((static_cast<std::int32_t>(help.Page) + turn + kHelpPages) % kHelpPages);
+    return;
+  }
   if (!onScreen || !pressed) return;
   help.Shown = !help.Shown;
   help.Over = appState;
+  help.Page = screen;
 }
 
 }  // namespace zorvel

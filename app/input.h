@@ -25,6 +25,7 @@ struct MouseSample {
 struct HelpState {
   bool Shown;
   AppState Over;  // the screen under it: leaving that screen closes it
+  KeyMode Page;   // the page shown: at first the one of the screen it was opened on
 };
 
 // TitleCursor values: the selected title menu entry.
@@ -46,7 +47,8 @@ void SampleMouse(Platform& platform, MouseSample& mouse);
 void TitleMenuInput(const KeyHoldCounters& counters, std::int32_t& titleCursor, AppState& appState);
 
 // H or F1 shows or hides the help over the title, a game or the editor, on the frame its key goes
-// down. A help whose screen has been left (a panel button) closes.
-void HelpInput(const KeyHoldCounters& counters, AppState appState, HelpState& help);
+// down, at the page of `screen`; Left and Right turn its pages. A help whose screen has been left (a
+// panel button) closes.
+void HelpInput(const KeyHoldCounters& counters, AppState appState, KeyMode screen, HelpState& help);
 
 }  // namespace zorvel

@@ -234,12 +234,21 @@ void ResetWork(Program& p) {
   p.State = AppState::Title;
 }
 
+// The screen whose keys act now, as the help's pages name them.
+KeyMode ScreenKeyMode(const Program& p) {
+  if (p.State == AppState::Editing) return KeyMode::Editor;
+  if (p.State != AppState::Playing) return KeyMode::Title;
+  if (p.Trial.On) return KeyMode::Trial;
+  if (p.Watch.Paused) return KeyMode::Pause;
+  return Replaying(p) ? KeyMode::Replay : KeyMode::Game;
+}
+
 // The AppState work in its fixed order; each test reads the state as the previous step left it, so
 // Title -> Start -> Playing and Playing -> Reset -> Title happen within one frame. False on Quit.
 bool DoAppStateWork(Program& p, Platform& platform) {
   // The control panel left the game between frames.
   if (p.Watch.InGame && p.State != AppState::Playing) EndGame(p, GameEnd::Stopped);
-  HelpInput(p.Keys, p.State, p.Help);
+  HelpInput(p.Keys, p.State, ScreenKeyMode(p), p.Help);
   if (p.State == AppState::Title) TitleWork(p, platform);
   if (p.State == AppState::Quit) return false;
   if (p.State == AppState::Start) StartWork(p);
@@ -248,7 +257,8 @@ bool DoAppStateWork(Program& p, Platform& platform) {
   if (p.State == AppState::Reset) ResetWork(p);
   // Still over its screen: leaving it closed the help.
   if (p.Help.Shown)
-    DrawHelpScreen(platform, platform.TouchLayout() ? HelpClosing::TouchButton : HelpClosing::Keys);
+    DrawHelpScreen(platform, platform.TouchLayout() ? HelpClosing::TouchButton : HelpClosing::Keys,
+                   p.Help.Page);
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/keys.h"
+
 namespace zorvel {
 namespace {
 
@@ -115,6 +117,22 @@ constexpr ScancodeKey kTable[] = {
     {SDL_SCANCODE_RGUI, 220},
     {SDL_SCANCODE_APPLICATION, 221},
 };
+
+// Every key of the program's table comes through.
+constexpr bool Translates(int keyCode) {
+  for (const ScancodeKey& entry : kTable) {
+    if (entry.KeyCode == keyCode) return true;
+  }
+  return false;
+}
+static_assert(
+    [] {
+      for (const KeyBinding& key : kKeyTable) {
+        if (key.Code != 0 && !Translates(key.Code)) return false;
+      }
+      return true;
+    }(),
+    "a key of kKeyTable has no scancode");
 
 // Direct lookup by scancode, built once from the list above.
 constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> kByScancode = [] {

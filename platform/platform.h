@@ -8,6 +8,7 @@
 
 #include "base/translation.h"
 #include "platform/canvas.h"
+#include "platform/keys.h"  // the keys the frame reads
 
 namespace zorvel {
 
@@ -64,28 +65,5 @@ class Platform : public Canvas {
     return false;
   }
 };
-
-// DirectInput key codes the game reads.
-inline constexpr int kKeyUp = 200;
-inline constexpr int kKeyDown = 208;
-inline constexpr int kKeyZ = 44;
-inline constexpr int kKeyP = 25;    // pause and resume a game
-inline constexpr int kKeyN = 49;    // one piece on while paused
-inline constexpr int kKeyTab = 15;  // the AI's view on and off
-inline constexpr int kKeyH = 35;    // the help on and off
-inline constexpr int kKeyF1 = 59;   // likewise
-inline constexpr int kKeyF12 = 88;  // save the screen as a PNG file
-// A trial of the piece's placements: T starts and leaves it, Escape leaves it, X turns the piece.
-inline constexpr int kKeyT = 20;
-inline constexpr int kKeyEscape = 1;
-inline constexpr int kKeyX = 45;
-inline constexpr int kKeyC = 46;  // a new game plays on from the position shown
-// The timeline of a paused game or a replay: a piece back or on, ten back or on, the first or last.
-inline constexpr int kKeyLeft = 203;
-inline constexpr int kKeyRight = 205;
-inline constexpr int kKeyPageUp = 201;
-inline constexpr int kKeyPageDown = 209;
-inline constexpr int kKeyHome = 199;
-inline constexpr int kKeyEnd = 207;
 
 }  // namespace zorvel

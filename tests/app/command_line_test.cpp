@@ -56,12 +56,23 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
        {"--seed", "--map", "--speed", "--garbage", "--lookahead", "--scale", "--version"}) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   }
-  // The keys too, as the window's help lists them.
-  const std::size_t keys = help.Out.find("Keys in the main window:");
-  ASSERT_NE(keys, std::string::npos);
-  for (const HelpLine& key : kHelpKeys) {
-    EXPECT_NE(help.Out.find(std::string(key.Name) + " ", keys), std::string::npos) << key.Name;
-    EXPECT_NE(help.Out.find(key.Meaning, keys), std::string::npos) << key.Name;
+  // The keys too, screen by screen as the window's help lists them: every key of the table under
+  // each screen it acts on, with what it does there.
+  std::size_t at = help.Out.find("Keys and the mouse in the main window:");
+  ASSERT_NE(at, std::string::npos);
+  for (std::int32_t mode = 0; mode < kKeyModeCount; ++mode) {
+    const std::string heading = std::string("\n ") + kKeyModeTitles[mode] + ":\n";
+    at = help.Out.find(heading, at);
+    ASSERT_NE(at, std::string::npos) << kKeyModeTitles[mode];
+    at += heading.size();
+    const std::size_t end = help.Out.find(":\n", at);
+    const std::string section = help.Out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    for (const KeyBinding& key : kKeyTable) {
+      if (key.In(static_cast<KeyMode>(mode)) == nullptr) continue;
+      EXPECT_NE(section.find(key.Name), std::string::npos) << kKeyModeTitles[mode] << ": " << key.Name;
+      EXPECT_NE(section.find(key.In(static_cast<KeyMode>(mode))), std::string::npos)
+          << kKeyModeTitles[mode] << ": " << key.Name;
+    }
   }
   const Parsed version = Parse({"--version"});
   EXPECT_EQ(version.ExitCode, 0);

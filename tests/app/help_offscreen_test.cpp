@@ -41,13 +41,16 @@ struct TitleRun {
   }
 };
 
-// The help's picture with `keys` key lines checked: its edge, its margins, its columns, and its
-// lines each a band of text rows of its own.
-void ExpectLaidOut(const std::vector<std::uint32_t>& help, int keys) {
+// The help's page for `page` with `keys` key lines checked: its edge, its margins, its columns, and
+// its lines each a band of text rows of its own.
+void ExpectLaidOut(const std::vector<std::uint32_t>& help, KeyMode page, int keys) {
   const std::uint32_t fill = (kHelpFill[0] << 16) | (kHelpFill[1] << 8) | kHelpFill[2];
   constexpr int kMargin = 8;  // beyond the edge on every side, and between the columns
-  constexpr int kLabels = static_cast<int>(std::size(kHelpLabels));
-  const int lineHeight = HelpLineHeight(HelpLineCount(keys));
+  const int lines = HelpLineCount(page, keys);
+  const int lineHeight = HelpLineHeight(lines);
+  // The headings run across both columns: the first, the labels' and the buttons', the last.
+  const int labels = HelpShowsLabels(page) ? 1 + keys : -1;
+  const int buttons = lines - 2 - static_cast<int>(std::size(kHelpButtons));
   int edgePixels = 0, textPixels = 0, textInMargins = 0, textBetweenColumns = 0, bands = 0;
   bool textAbove = false;
   for (int y = 0; y < kH; ++y) {
@@ -63,28 +66,31 @@ void ExpectLaidOut(const std::vector<std::uint32_t>& help, int keys) {
       ++textPixels;
       textInRow = true;
       textInMargins += fromEdge < kHelpEdge + kMargin ? 1 : 0;
-      // The headings run across both columns.
       const int line = (y - kHelpFirstLineY) / lineHeight;
-      const bool heading = line == 0 || line == 1 + keys || line == 2 + keys + kLabels;
+      const bool heading = line == 0 || line == labels || line == buttons || line == lines - 1;
       textBetweenColumns += !heading && x >= kHelpMeaningX - kMargin && x < kHelpMeaningX ? 1 : 0;
     }
     bands += textInRow && !textAbove ? 1 : 0;
     textAbove = textInRow;
   }
   EXPECT_EQ(edgePixels, 2 * kHelpEdge * (kW + kH) - 4 * kHelpEdge * kHelpEdge) << "a yellow edge all round";
-  EXPECT_GT(textPixels, 250 * HelpLineCount(keys)) << "the help's lines";
+  EXPECT_GT(textPixels, 250 * lines) << "the help's lines";
   EXPECT_EQ(textInMargins, 0) << "a line runs into the edge";
   EXPECT_EQ(textBetweenColumns, 0) << "a name runs into its meaning";
-  EXPECT_EQ(bands, HelpLineCount(keys)) << "lines run into each other";
+  EXPECT_EQ(bands, lines) << "lines run into each other";
 }
 
-TEST(HelpOnScreen, EveryTextStaysInsideTheMarginsAndClosedTheTitleIsAsBefore) {
+TEST(HelpOnScreen, EveryTextOfEveryPageStaysInsideTheMarginsAndClosedTheTitleIsAsBefore) {
   TitleRun run;
   run.Frame();
   const std::vector<std::uint32_t> title = Pixels(*run.Screen);
   run.Frame(kKeyH);
-  ExpectLaidOut(Pixels(*run.Screen), static_cast<int>(std::size(kHelpKeys)));
-
+  for (int page = 0; page < kHelpPages; ++page) {
+    SCOPED_TRACE(kKeyModeTitles[page]);
+    ExpectLaidOut(Pixels(*run.Screen), static_cast<KeyMode>(page), kHelpKeys[page].Count);
+    run.Frame();
+    run.Frame(kKeyRight);
+  }
   run.Frame();
   run.Frame(kKeyF1);  // closed again: the title as before
   EXPECT_TRUE(Pixels(*run.Screen) == title);
@@ -92,20 +98,30 @@ TEST(HelpOnScreen, EveryTextStaysInsideTheMarginsAndClosedTheTitleIsAsBefore) {
 
 TEST(HelpOnScreen, TheLayoutHoldsAsManyMoreKeysAsItHasRoomFor) {
   ASSERT_GE(kHelpKeysRoom, 3) << "room for a few more keys";
-  // The keys there are, then as many again as fit, each as wide as the widest there is.
-  const auto widest =
-      std::max_element(std::begin(kHelpKeys), std::end(kHelpKeys), [](const HelpLine& a, const HelpLine& b) {
-        return std::string_view(a.Meaning).size() < std::string_view(b.Meaning).size();
-      });
-  std::vector<HelpLine> keys(std::begin(kHelpKeys), std::end(kHelpKeys));
-  keys.insert(keys.end(), kHelpKeysRoom, *widest);
-
-  const std::unique_ptr<OffscreenPlatform> screen = CreateOffscreenPlatform();
-  ASSERT_EQ(screen->Initialise(), 0);
-  screen->ClearBackBuffer();
-  DrawHelpScreen(*screen, HelpClosing::Keys, keys);
-  ASSERT_EQ(screen->Present(), 0);
-  ExpectLaidOut(Pixels(*screen), static_cast<int>(keys.size()));
+  // Each page's keys, then as many again as fit on the fullest, each as wide as the widest there is.
+  HelpKeyLine widest{};
+  for (const HelpKeyList& keys : kHelpKeys) {
+    for (int i = 0; i < keys.Count; ++i) {
+      if (widest.Meaning == nullptr ||
+          std::string_view(keys.Lines[i].Meaning).size() > std::string_view(widest.Meaning).size())
+        widest.Meaning = keys.Lines[i].Meaning;
+      if (keys.Lines[i].NamesText().size() > widest.NamesText().size())
+        std::copy(std::begin(keys.Lines[i].Names), std::end(keys.Lines[i].Names), widest.Names);
+    }
+  }
+  for (int page = 0; page < kHelpPages; ++page) {
+    SCOPED_TRACE(kKeyModeTitles[page]);
+    const auto mode = static_cast<KeyMode>(page);
+    HelpKeyList keys = kHelpKeys[page];
+    while (HelpLineCount(mode, keys.Count) < kHelpMaxLines && keys.Count < kHelpMaxKeyLines)
+      keys.Lines[keys.Count++] = widest;
+    const std::unique_ptr<OffscreenPlatform> screen = CreateOffscreenPlatform();
+    ASSERT_EQ(screen->Initialise(), 0);
+    screen->ClearBackBuffer();
+    DrawHelpScreen(*screen, HelpClosing::Keys, mode, keys);
+    ASSERT_EQ(screen->Present(), 0);
+    ExpectLaidOut(Pixels(*screen), mode, keys.Count);
+  }
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST_F(Help, ItsKeysHeadingTellsHowItClosesWithKeysOrOnATouchScreen) {
   const struct {
     bool Touch;
     const char* Heading;
-  } cases[] = {{false, "Keys (H or F1 closes this help)"}, {true, "Keys (? closes this help)"}};
+  } cases[] = {{false, "On the title (H or F1 closes this help)"},
+               {true, "On the title (? closes this help)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Touch);
     platform.Touch = c.Touch;

@@ -36,4 +36,20 @@ class ProgramFrames : public ::testing::Test {
   std::unique_ptr<Program> program = std::make_unique<Program>();
 };
 
+// A program on the scripted platform and panel, for tests that run several side by side.
+struct ProgramWindow {
+  FakePlatform Platform;
+  FakePanel Panel;
+  std::unique_ptr<Program> Play = std::make_unique<Program>();
+
+  void Frame() { ASSERT_TRUE(RunFrame(*Play, Platform, Panel)); }
+  // One frame with `key` held, then one with it released.
+  void Tap(int key) {
+    Platform.Hold(key);
+    Frame();
+    Platform.Hold(key, false);
+    Frame();
+  }
+};
+
 }  // namespace zorvel::testing

@@ -369,11 +369,7 @@ std::string RecordedGamePath() {
   return path;
 }
 
-struct ReplayWindow {
-  FakePlatform Platform;
-  FakePanel Panel;
-  std::unique_ptr<Program> Play = std::make_unique<Program>();
-
+struct ReplayWindow : testing::ProgramWindow {
   ReplayWindow(const RecordedGame& recorded, std::int32_t piece) {
     ProgramOptions options;
     options.Replay = &recorded;
@@ -383,13 +379,6 @@ struct ReplayWindow {
     EXPECT_EQ(StartProgram(*Play, Platform, Panel, 1), StartUpResult::Running);
     Play->Settings.FallInterval = 3;
     Play->State = AppState::Start;
-  }
-  void Frame() { ASSERT_TRUE(RunFrame(*Play, Platform, Panel)); }
-  void Tap(int key) {
-    Platform.Hold(key);
-    Frame();
-    Platform.Hold(key, false);
-    Frame();
   }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/key_codes.h"
 
+#include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,19 @@ TEST(KeyCodes, TranslatesScancodesToDirectInputCodes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(KeyCodeFromScancode(c.Scancode), c.KeyCode) << "scancode " << c.Scancode;
+}
+
+// Each key of the program's table reaches the game under its code from the SDL key of its name,
+// and no two keys share a code.
+TEST(KeyCodes, EveryKeyOfTheProgramsTableComesThroughUnderItsCode) {
+  std::set<int> codes;
+  for (const KeyBinding& key : kKeyTable) {
+    if (key.Code == 0) continue;  // the mouse
+    EXPECT_TRUE(codes.insert(key.Code).second) << key.Name;
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(key.Name);
+    EXPECT_NE(scancode, SDL_SCANCODE_UNKNOWN) << key.Name;
+    EXPECT_EQ(KeyCodeFromScancode(scancode), key.Code) << key.Name;
+  }
 }
 
 TEST(KeyCodes, TableHasNoDuplicates) {

@@ -11,23 +11,9 @@ const ZorvelPage = (() => {
   const kFont = '16px "DejaVu Sans", "Bitstream Vera Sans", Verdana, sans-serif';
   const kFontAscent = 15;  // pixels from a text's top to its baseline at this size
 
-  // KeyboardEvent.code to the PC keyboard scan codes (DirectInput numbering) the game reads.
-  const kKeyCodes = {
-    Escape: 1, Digit1: 2, Digit2: 3, Digit3: 4, Digit4: 5, Digit5: 6, Digit6: 7, Digit7: 8, Digit8: 9,
-    Digit9: 10, Digit0: 11, Minus: 12, Equal: 13, Backspace: 14, Tab: 15, KeyQ: 16, KeyW: 17, KeyE: 18,
-    KeyR: 19, KeyT: 20, KeyY: 21, KeyU: 22, KeyI: 23, KeyO: 24, KeyP: 25, BracketLeft: 26,
-    BracketRight: 27, Enter: 28, ControlLeft: 29, KeyA: 30, KeyS: 31, KeyD: 32, KeyF: 33, KeyG: 34,
-    KeyH: 35, KeyJ: 36, KeyK: 37, KeyL: 38, Semicolon: 39, Quote: 40, Backquote: 41, ShiftLeft: 42,
-    Backslash: 43, KeyZ: 44, KeyX: 45, KeyC: 46, KeyV: 47, KeyB: 48, KeyN: 49, KeyM: 50, Comma: 51,
-    Period: 52, Slash: 53, ShiftRight: 54, NumpadMultiply: 55, AltLeft: 56, Space: 57, CapsLock: 58,
-    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68, NumLock: 69,
-    ScrollLock: 70, Numpad7: 71, Numpad8: 72, Numpad9: 73, NumpadSubtract: 74, Numpad4: 75,
-    Numpad5: 76, Numpad6: 77, NumpadAdd: 78, Numpad1: 79, Numpad2: 80, Numpad3: 81, Numpad0: 82,
-    NumpadDecimal: 83, IntlBackslash: 86, F11: 87, F12: 88, NumpadEnter: 156, ControlRight: 157,
-    NumpadDivide: 181, PrintScreen: 183, AltRight: 184, Pause: 197, Home: 199, ArrowUp: 200,
-    PageUp: 201, ArrowLeft: 203, ArrowRight: 205, End: 207, ArrowDown: 208, PageDown: 209,
-    Insert: 210, Delete: 211, MetaLeft: 219, MetaRight: 220, ContextMenu: 221,
-  };
+  // KeyboardEvent.code to the PC keyboard scan codes (DirectInput numbering) of the keys the game
+  // reacts to: the program's key table, written in when the page is built.
+  const kKeyCodes = {/* from platform/keys.h */};
   // Keys whose browser action (scrolling, moving the focus) would fight the game.
   const kKeptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'Tab',
                                     'PageUp', 'PageDown', 'Home', 'End', 'Backspace', 'F1', 'F12']);
@@ -468,7 +454,8 @@ const ZorvelPage = (() => {
 
   // ---- the control panel ----
 
-  const kLoadMapCommand = 6;
+  // The open dialog's command, written in from the program's panel when the page is built.
+  const kLoadMapCommand = /* from platform/control_panel.h */ -1;
 
   page.panelButton = function (commandId, label, x, y, width, height) {
     const button = document.createElement('button');
