@@ -41,9 +41,11 @@ ends=$(zcat "$dir/k.jsonl.gz" | grep -c '"end"' || true)
 # Every kept game is complete and reads as a trace.
 if [[ $ends -gt 0 ]]; then "$sim" compare "$dir/k.jsonl.gz" "$dir/k.jsonl.gz" >/dev/null; fi
 [[ -z "$(compgen -G "$dir/.k.jsonl.gz.zorvel-*")" ]] || fail "the stopped run left its temporary file"
-# report reads the kept trace without a warning (where the binary has its charting library).
+# report reads the kept trace and calls it partial, naming its games against the run's (where the
+# binary has its charting library).
 if [[ $ends -gt 0 ]] && "$sim" report "$dir/k.jsonl.gz" --out "$dir/k.html" 2>"$dir/err"; then
-  [[ ! -s "$dir/err" ]] || fail "report on the kept trace: $(cat "$dir/err")"
+  grep -q "k.jsonl.gz: $ends complete games\? of the 100 its run line states" "$dir/err" ||
+    fail "report on the kept trace: $(cat "$dir/err")"
 fi
 
 # What kill -9 leaves: a temporary file named after the trace, which the resumed run removes.
@@ -68,8 +70,9 @@ cmp "$dir/wb.jsonl.gz" "$dir/b.jsonl.gz"
 diff "$dir/whole-compare.txt" "$dir/resumed-compare.txt"
 
 # compare --until-decided, stopped between its batches, resumes to the same tests and traces. The
-# test here cannot decide before --max-games, so every batch is played.
-sequential=(--until-decided --measure rows --h0 -0.0005 --h1 0.0005 --alpha 0.001 --beta 0.001 --batch 10
+# test here cannot decide before --max-games (each discordant pair moves it by about 0.1 of the
+# 6.9 to either bound), so every batch is played.
+sequential=(--until-decided --measure topout --h1 0.45 --alpha 0.001 --beta 0.001 --batch 10
   --max-games 60 --max-pieces 500 --a-garbage 30 --threads 1)
 "$sim" compare "${sequential[@]}" --trace-a "$dir/wsa.jsonl" --trace-b "$dir/wsb.jsonl" >"$dir/whole-seq.txt"
 "$sim" compare "${sequential[@]}" --trace-a "$dir/sa.jsonl" --trace-b "$dir/sb.jsonl" >/dev/null 2>&1 &
