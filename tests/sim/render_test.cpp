@@ -45,7 +45,7 @@ Rgb ReadPng(const std::string& bytes) {
 class Render : public testing::SimFiles {
  protected:
   void SetUp() override {
-    SimFiles::SetUp();
+    testing::SimFiles::SetUp();
     // The game's images, as the program finds them in its working folder.
     std::filesystem::current_path(ZORVEL_SOURCE_DIR);
     sheet_ = ReadPng(Slurp("png/block.png"));

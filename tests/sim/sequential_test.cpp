@@ -56,7 +56,7 @@ Pair RatePair(std::mt19937_64& random, std::int32_t number, double shift) {
     std::binomial_distribution<std::int32_t> zorvels(25, chance);
     game->Clears[4] = zorvels(random);
     game->Clears[1] = 100 - 4 * game->Clears[4];
-    game->Lines = 100;
+    game->Rows = 100;
   }
   return pair;
 }

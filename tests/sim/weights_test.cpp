@@ -21,7 +21,7 @@ using testing::SimRun;
 class Weights : public testing::SimFiles {
  protected:
   void SetUp() override {
-    SimFiles::SetUp();
+    testing::SimFiles::SetUp();
     const SimRun run = Sim({"weights"});
     ASSERT_EQ(run.Code, 0) << run.Err;
     builtIn_ = run.Out;
