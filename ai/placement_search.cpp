@@ -194,11 +194,10 @@ class LowestTwoAhead {
   // Step 2: every next-piece board sketched from its parent, kept in order of its bound; one whose
   // bound cannot beat the lowest gets only its trials that remove rows.
   void SketchBoards() {
-    LeafBounds parent;
-    if (after_.Count > 0) PrepareBounds(slot1_, parent);
+    if (after_.Count > 0) PrepareBounds(slot1_, parent_);
     for (std::int32_t j = 0; j < next_.Count; ++j) {
       if (after_.Count > 0 && state_[j] == Board::Sketched) {
-        SketchNext(slot1_, parent, next_.Items[j], parity_, context_, search_, sketches_[j]);
+        SketchNext(slot1_, parent_, next_.Items[j], parity_, context_, search_, sketches_[j]);
       }
       const std::int32_t own = sketches_[j].Bound;
       if (own != kNoBound && own >= lowest_.Value) {
@@ -285,6 +284,8 @@ class LowestTwoAhead {
   SearchHint best_;
   // Per next-piece placement j: its state, sketch, board, bounds and level value w.
   Board state_[kMaxPlacements];
+  // The sketches' views point into it, and step 3 still reads them.
+  LeafBounds parent_;
   Sketch sketches_[kMaxPlacements];
   Trial slot2_[kMaxPlacements];
   LeafBounds bounds_[kMaxPlacements];
