@@ -313,25 +313,8 @@ int RunReport(const ReportArgs& args, std::ostream& /*out*/, std::ostream& err) 
     configs.push_back(std::move(data));
   }
   std::string json = Json{{"generator", "zorvel-sim report"}, {"configs", configs}}.dump();
-  // '<' only occurs inside strings here: as \u003c no text can close the script element.
-  std::string safe;
-  safe.reserve(json.size());
-  for (const char ch : json) {
-    if (ch == '<') {
-      safe += "\\u003c";
-    } else {
-      safe += ch;
-    }
-  }
-
-  std::string page(ReportPageTemplate());
-  for (auto [marker, content] :
-       {std::pair<std::string_view, std::string_view>{"/*zorvel:chart-library*/", ChartLibrary()},
-        std::pair<std::string_view, std::string_view>{"/*zorvel:report-data*/", safe}}) {
-    const std::size_t at = page.find(marker);
-    if (at == std::string::npos) throw InputError{"the page template has no " + std::string(marker)};
-    page.replace(at, marker.size(), content);
-  }
+  const std::string page = FilledPage(ReportPageTemplate(), {{"/*zorvel:chart-library*/", ChartLibrary()},
+                                                             {"/*zorvel:report-data*/", ScriptSafe(json)}});
   if (!WriteFileAtomically(args.Out, page, error)) {
     err << "zorvel-sim: " << error << "\n";
     return kExitFailure;
